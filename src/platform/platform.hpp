@@ -1,0 +1,183 @@
+#pragma once
+// The one interface through which the portable program touches the desktop. Public
+// non-virtual methods hold the shared logic (thread hand-off, the posted-work queue);
+// each backend (GTK 3 + WebKitGTK + X11, and the recording fake of the unit tests)
+// fills in the protected *_impl methods.
+//
+// Windows are named by label. A label without a window is a normal outcome: every
+// window operation on it does nothing and reports `error{kNoWindow, …}`; callers that
+// the design says must not fail simply drop the result.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/json.hpp"
+#include "platform/result.hpp"
+
+namespace pebblo {
+
+inline constexpr std::int64_t kNoWindow = -1;
+
+// Physical pixels, as window commands set and read them.
+struct PixelSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const PixelSize&) const = default;
+};
+
+struct PixelPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const PixelPoint&) const = default;
+};
+
+// A monitor's rectangle in physical pixels and its scale factor.
+struct Monitor {
+  PixelPoint origin;
+  PixelSize size;
+  double scale = 1.0;
+};
+
+// The window events the portable rules look at; every other event arrives as `other`.
+enum class WindowEvent { moved, close_requested, destroyed, other };
+
+class Platform {
+ public:
+  Platform() : m_main_thread(std::this_thread::get_id()) {}
+  virtual ~Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // --- windows (main thread only) ---
+  bool has_window(std::string_view label) { return has_window_impl(label); }
+  result<void> show(std::string_view label) { return show_impl(label); }
+  result<void> hide(std::string_view label) { return hide_impl(label); }
+  // Raises the window and gives it the keyboard focus with a fresh user timestamp.
+  result<void> focus(std::string_view label) { return focus_impl(label); }
+  result<void> set_shadow(std::string_view label, bool on) { return set_shadow_impl(label, on); }
+  result<bool> is_visible(std::string_view label) { return is_visible_impl(label); }
+  result<bool> is_focused(std::string_view label) { return is_focused_impl(label); }
+  result<PixelSize> outer_size(std::string_view label) { return outer_size_impl(label); }
+  result<PixelSize> inner_size(std::string_view label) { return inner_size_impl(label); }
+  result<PixelPoint> outer_position(std::string_view label) { return outer_position_impl(label); }
+  result<void> set_size(std::string_view label, PixelSize size) { return set_size_impl(label, size); }
+  result<void> set_position(std::string_view label, PixelPoint at) { return set_position_impl(label, at); }
+  result<void> set_always_on_top(std::string_view label, bool on) { return set_always_on_top_impl(label, on); }
+  result<bool> is_always_on_top(std::string_view label) { return is_always_on_top_impl(label); }
+  result<void> set_fullscreen(std::string_view label, bool on) { return set_fullscreen_impl(label, on); }
+  result<bool> is_fullscreen(std::string_view label) { return is_fullscreen_impl(label); }
+  result<void> toggle_maximize(std::string_view label) { return toggle_maximize_impl(label); }
+  result<bool> is_maximized(std::string_view label) { return is_maximized_impl(label); }
+  result<bool> is_minimized(std::string_view label) { return is_minimized_impl(label); }
+  result<double> scale_factor(std::string_view label) { return scale_factor_impl(label); }
+  result<std::string> title(std::string_view label) { return title_impl(label); }
+  // The monitor the window is on (the primary monitor when it is on none).
+  result<Monitor> current_monitor(std::string_view label) { return current_monitor_impl(label); }
+  result<Monitor> primary_monitor() { return primary_monitor_impl(); }
+  // Starts a window move with the mouse, only while the left button is still held.
+  result<void> start_dragging(std::string_view label) { return start_dragging_impl(label); }
+  // Asks the window to close. The close happens after the current command has returned,
+  // so rules that look at other windows see the state the command left behind.
+  result<void> close(std::string_view label) { return close_impl(label); }
+
+  // --- events ---
+  // Broadcasts to every page and native listener. Safe from any thread: off the main
+  // thread the emission is posted through the same ordered queue as command replies, so
+  // a task's reply never overtakes the last event it emitted.
+  void emit(std::string event, json payload) {
+    if (is_main_thread()) {
+      emit_impl(event, payload);
+      return;
+    }
+    post([this, event = std::move(event), payload = std::move(payload)] { emit_impl(event, payload); });
+  }
+
+  // --- main-thread hand-off ---
+  bool is_main_thread() const { return std::this_thread::get_id() == m_main_thread; }
+  // Runs `work` on the main thread, in the order of the calls. Safe from any thread.
+  void post(std::function<void()> work) {
+    bool wake = false;
+    {
+      std::lock_guard lock(m_posted_mutex);
+      wake = m_posted.empty();
+      m_posted.push_back(std::move(work));
+    }
+    if (wake) wake_main_impl();
+  }
+
+  // --- process ---
+  // The per-user application-data folder, or none when it cannot be resolved.
+  std::optional<std::filesystem::path> app_data_dir() { return app_data_dir_impl(); }
+  // Ends the event loop; the process then exits with `code` after the shell's clean-up.
+  void request_exit(int code) { request_exit_impl(code); }
+  // Ends the process at once, without clean-up.
+  [[noreturn]] void exit_now(int code) { exit_now_impl(code); }
+
+  // --- launch at login ---
+  result<void> autostart_enable() { return autostart_enable_impl(); }
+  result<void> autostart_disable() { return autostart_disable_impl(); }
+  result<bool> autostart_is_enabled() { return autostart_is_enabled_impl(); }
+
+ protected:
+  // Called by the backend on the main thread when `wake_main_impl` has fired.
+  void run_posted() {
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::lock_guard lock(m_posted_mutex);
+        if (m_posted.empty()) return;
+        work = std::move(m_posted.front());
+        m_posted.pop_front();
+      }
+      work();
+    }
+  }
+
+  virtual bool has_window_impl(std::string_view label) = 0;
+  virtual result<void> show_impl(std::string_view label) = 0;
+  virtual result<void> hide_impl(std::string_view label) = 0;
+  virtual result<void> focus_impl(std::string_view label) = 0;
+  virtual result<void> set_shadow_impl(std::string_view label, bool on) = 0;
+  virtual result<bool> is_visible_impl(std::string_view label) = 0;
+  virtual result<bool> is_focused_impl(std::string_view label) = 0;
+  virtual result<PixelSize> outer_size_impl(std::string_view label) = 0;
+  virtual result<PixelSize> inner_size_impl(std::string_view label) = 0;
+  virtual result<PixelPoint> outer_position_impl(std::string_view label) = 0;
+  virtual result<void> set_size_impl(std::string_view label, PixelSize size) = 0;
+  virtual result<void> set_position_impl(std::string_view label, PixelPoint at) = 0;
+  virtual result<void> set_always_on_top_impl(std::string_view label, bool on) = 0;
+  virtual result<bool> is_always_on_top_impl(std::string_view label) = 0;
+  virtual result<void> set_fullscreen_impl(std::string_view label, bool on) = 0;
+  virtual result<bool> is_fullscreen_impl(std::string_view label) = 0;
+  virtual result<void> toggle_maximize_impl(std::string_view label) = 0;
+  virtual result<bool> is_maximized_impl(std::string_view label) = 0;
+  virtual result<bool> is_minimized_impl(std::string_view label) = 0;
+  virtual result<double> scale_factor_impl(std::string_view label) = 0;
+  virtual result<std::string> title_impl(std::string_view label) = 0;
+  virtual result<Monitor> current_monitor_impl(std::string_view label) = 0;
+  virtual result<Monitor> primary_monitor_impl() = 0;
+  virtual result<void> start_dragging_impl(std::string_view label) = 0;
+  virtual result<void> close_impl(std::string_view label) = 0;
+  virtual void emit_impl(const std::string& event, const json& payload) = 0;
+  // Must be safe from any thread; makes the main loop call `run_posted` soon.
+  virtual void wake_main_impl() = 0;
+  virtual std::optional<std::filesystem::path> app_data_dir_impl() = 0;
+  virtual void request_exit_impl(int code) = 0;
+  [[noreturn]] virtual void exit_now_impl(int code) = 0;
+  virtual result<void> autostart_enable_impl() = 0;
+  virtual result<void> autostart_disable_impl() = 0;
+  virtual result<bool> autostart_is_enabled_impl() = 0;
+
+ private:
+  std::thread::id m_main_thread;
+  std::mutex m_posted_mutex;
+  std::deque<std::function<void()>> m_posted;
+};
+
+}  // namespace pebblo
