@@ -1,0 +1,3 @@
+export async function syncFromStorage(): Promise<void> {}
+
+export async function loadAllKeys(): Promise<void> {}
