@@ -17,7 +17,7 @@ template <class T>
 class [[nodiscard]] result {
  public:
   result(T value) : m_value(std::in_place_index<0>, std::move(value)) {}
-  result(error e) : m_value(std::in_place_index<1>, std::move(e)) {}
+  result(pebblo::error e) : m_value(std::in_place_index<1>, std::move(e)) {}
 
   explicit operator bool() const { return m_value.index() == 0; }
   bool has_value() const { return m_value.index() == 0; }
@@ -38,7 +38,7 @@ template <>
 class [[nodiscard]] result<void> {
  public:
   result() = default;
-  result(error e) : m_error(std::move(e)), m_failed(true) {}
+  result(pebblo::error e) : m_error(std::move(e)), m_failed(true) {}
 
   explicit operator bool() const { return !m_failed; }
   bool has_value() const { return !m_failed; }

@@ -1,0 +1,22 @@
+#pragma once
+// Window orchestration: the window-event rules and the small helpers every native feature
+// uses to touch windows. Nothing here reports a failure: a missing window is skipped and a
+// failed window operation is dropped.
+#include <string_view>
+
+#include "platform/platform.hpp"
+
+namespace pebblo {
+
+// The window-event hook. Returns true when a close request was turned into a hide.
+bool handle_window_event(Platform& platform, std::string_view label, WindowEvent event);
+
+void hide_window(Platform& platform, std::string_view label);
+// Pet and speech lose their shadow first; then show, then focus. Never moves, resizes or
+// un-minimises the window.
+void show_window(Platform& platform, std::string_view label);
+void disable_window_shadow(Platform& platform, std::string_view label);
+// "open-tab" with the tab name as a JSON string ("chat", "todo", "todo-add").
+void emit_open_tab(Platform& platform, std::string_view tab);
+
+}  // namespace pebblo
