@@ -1,0 +1,280 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { loadAllKeys, syncFromStorage } from "../state/keySync";
+import { useStore } from "../state/store";
+import { AppRoot, completeOnboarding } from "./AppRoot";
+import { setBridgeForTests, type PebbloShell, type ShellEvent } from "./bridge";
+
+vi.mock("../state/keySync", () => ({ syncFromStorage: vi.fn(), loadAllKeys: vi.fn() }));
+// The runner draws nothing; a marker shows where it is mounted.
+vi.mock("../todos/ReminderRunner", async () => {
+  const { createElement } = await import("react");
+  return { ReminderRunner: () => createElement("i", { "data-testid": "reminder-runner" }) };
+});
+
+const sync = vi.mocked(syncFromStorage);
+const load = vi.mocked(loadAllKeys);
+
+function deferred<T = void>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+/** A stand-in for the shell object that records calls and can raise native events. */
+function fakeShell() {
+  const handlers = new Map<string, Set<(e: ShellEvent<any>) => void>>();
+  const unlisten = vi.fn();
+  const shell = {
+    invoke: vi.fn<PebbloShell["invoke"]>(async () => null),
+    listen: vi.fn<PebbloShell["listen"]>(async (event, handler) => {
+      if (!handlers.has(event)) handlers.set(event, new Set());
+      handlers.get(event)!.add(handler);
+      return () => {
+        unlisten(event);
+        handlers.get(event)?.delete(handler);
+      };
+    }),
+  };
+  const emit = (event: string, payload: unknown) =>
+    handlers.get(event)?.forEach((handler) => handler({ event, payload }));
+  return { shell, emit, unlisten };
+}
+
+const flush = () => act(async () => {});
+
+function setOnboardingDone(done: boolean) {
+  useStore.setState((state) => ({ settings: { ...state.settings, onboardingDone: done } }));
+}
+
+/** The test ids of the root's top-level elements, in document order. */
+function shownViews(container: HTMLElement): (string | undefined)[] {
+  return Array.from(container.children, (el) => (el as HTMLElement).dataset.testid);
+}
+
+let consoleError: ReturnType<typeof vi.spyOn>;
+
+beforeEach(() => {
+  sync.mockReset().mockResolvedValue(undefined);
+  load.mockReset().mockResolvedValue(undefined);
+  consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
+  setOnboardingDone(false);
+  window.location.hash = "";
+});
+
+afterEach(() => {
+  cleanup();
+  setBridgeForTests(null);
+  vi.restoreAllMocks();
+});
+
+describe("the view of each route", () => {
+  const otherRoutes: [string, string][] = [
+    ["#/onboarding", "onboarding-view"],
+    ["#/dialog", "dialog-window"],
+    ["#/image-preview", "image-preview-window"],
+    ["#/settings", "settings-window"],
+    ["#/speech", "speech-window"],
+  ];
+  const cases: [string, boolean, boolean, string[]][] = [
+    ["", true, true, ["reminder-runner", "pet-view"]],
+    ["", true, false, ["reminder-runner", "pet-view"]],
+    ["", false, true, []],
+    ["", false, false, ["onboarding-view"]],
+    ...otherRoutes.flatMap(([hash, view]) =>
+      [true, false].flatMap((done) =>
+        [true, false].map((inApp): [string, boolean, boolean, string[]] => [hash, done, inApp, [view]]),
+      ),
+    ),
+  ];
+
+  it.each(cases)("hash %j, onboarding done %s, in the shell %s", (hash, done, inApp, views) => {
+    window.location.hash = hash;
+    setOnboardingDone(done);
+    if (inApp) setBridgeForTests(fakeShell().shell);
+
+    const { container } = render(<AppRoot />);
+
+    expect(shownViews(container)).toEqual(views);
+  });
+
+  it.each([true, false])("switches the pet route when onboardingDone flips (in the shell %s)", (inApp) => {
+    if (inApp) setBridgeForTests(fakeShell().shell);
+    const waiting = inApp ? [] : ["onboarding-view"];
+    const { container } = render(<AppRoot />);
+    expect(shownViews(container)).toEqual(waiting);
+
+    act(() => setOnboardingDone(true));
+    expect(shownViews(container)).toEqual(["reminder-runner", "pet-view"]);
+
+    // A reset made in another window takes the pet away again.
+    act(() => setOnboardingDone(false));
+    expect(shownViews(container)).toEqual(waiting);
+  });
+
+  it("follows the hash and sets the title from it", async () => {
+    window.location.hash = "#/dialog";
+    render(<AppRoot />);
+    expect(document.title).toBe("Pebblo");
+
+    await act(async () => {
+      window.location.hash = "#/settings/ai";
+      window.dispatchEvent(new HashChangeEvent("hashchange"));
+    });
+
+    expect(screen.getByTestId("settings-window")).toBeTruthy();
+    expect(document.title).toBe("Pebblo - 设置");
+  });
+});
+
+describe("store signals", () => {
+  it("outside the shell listens to nothing and loads no keys", async () => {
+    const addListener = vi.spyOn(window, "addEventListener");
+    render(<AppRoot />);
+    await flush();
+    window.dispatchEvent(new StorageEvent("storage", { key: "pebblo-store" }));
+    await flush();
+
+    expect(addListener.mock.calls.filter(([type]) => type === "storage")).toEqual([]);
+    expect(load).not.toHaveBeenCalled();
+    expect(sync).not.toHaveBeenCalled();
+  });
+
+  it("in the shell adds one storage listener, one store-updated listener and loads the keys once", async () => {
+    const { shell } = fakeShell();
+    setBridgeForTests(shell);
+    const addListener = vi.spyOn(window, "addEventListener");
+
+    render(<AppRoot />);
+    await flush();
+
+    expect(addListener.mock.calls.filter(([type]) => type === "storage")).toHaveLength(1);
+    expect(shell.listen.mock.calls.map(([event]) => event)).toEqual(["store-updated"]);
+    expect(load).toHaveBeenCalledTimes(1);
+    expect(sync).not.toHaveBeenCalled();
+    expect(shell.invoke).not.toHaveBeenCalled();
+  });
+
+  it.each<[string, (fake: ReturnType<typeof fakeShell>) => void]>([
+    ["storage", () => window.dispatchEvent(new StorageEvent("storage", { key: "pebblo-store" }))],
+    ["store-updated", (fake) => fake.emit("store-updated", null)],
+  ])("a %s signal re-reads the store and only then reloads the keys", async (_, signal) => {
+    const fake = fakeShell();
+    setBridgeForTests(fake.shell);
+    render(<AppRoot />);
+    await flush();
+    const reread = deferred();
+    sync.mockReturnValueOnce(reread.promise);
+
+    signal(fake);
+    await flush();
+    expect(sync).toHaveBeenCalledTimes(1);
+    expect(load).toHaveBeenCalledTimes(1); // the load at mount
+
+    await act(async () => reread.resolve());
+    expect(load).toHaveBeenCalledTimes(2);
+    expect(consoleError).not.toHaveBeenCalled();
+  });
+
+  it.each<[string, () => void, boolean, number]>([
+    ["the first key load", () => load.mockRejectedValueOnce("读取凭据失败"), false, 1],
+    ["the re-read", () => sync.mockRejectedValueOnce("读取凭据失败"), true, 1],
+    [
+      "the key reload after a re-read",
+      () => load.mockResolvedValueOnce(undefined).mockRejectedValueOnce("读取凭据失败"),
+      true,
+      2,
+    ],
+  ])("a failure of %s is logged as a key restore failure", async (_, arrange, signal, loads) => {
+    arrange();
+    setBridgeForTests(fakeShell().shell);
+    render(<AppRoot />);
+    await flush();
+    if (signal) {
+      window.dispatchEvent(new StorageEvent("storage", { key: "pebblo-store" }));
+      await flush();
+    }
+
+    expect(consoleError.mock.calls).toEqual([["恢复系统凭据失败:", "读取凭据失败"]]);
+    expect(load).toHaveBeenCalledTimes(loads);
+  });
+
+  it.each([
+    ["before", true],
+    ["after", false],
+  ])("unmounting %s the listening is set up stops every signal", async (_, early) => {
+    const fake = fakeShell();
+    const setup = deferred<() => void>();
+    const stop = vi.fn();
+    fake.shell.listen.mockReturnValueOnce(setup.promise);
+    setBridgeForTests(fake.shell);
+
+    const { unmount } = render(<AppRoot />);
+    if (!early) await act(async () => setup.resolve(stop));
+    unmount();
+    if (early) {
+      expect(stop).not.toHaveBeenCalled();
+      await act(async () => setup.resolve(stop));
+    }
+    window.dispatchEvent(new StorageEvent("storage", { key: "pebblo-store" }));
+    await flush();
+
+    expect(stop).toHaveBeenCalledTimes(1);
+    expect(sync).not.toHaveBeenCalled();
+  });
+});
+
+describe("completeOnboarding", () => {
+  it("stores the setting before it asks the shell to finish", async () => {
+    const { shell } = fakeShell();
+    let doneAtCall: boolean | undefined;
+    shell.invoke.mockImplementation(async () => {
+      doneAtCall = useStore.getState().settings.onboardingDone;
+      return null;
+    });
+    setBridgeForTests(shell);
+
+    await completeOnboarding();
+
+    expect(shell.invoke.mock.calls).toEqual([["finish_onboarding", {}]]);
+    expect(doneAtCall).toBe(true);
+    expect(consoleError).not.toHaveBeenCalled();
+  });
+
+  it("logs a failed finish and keeps the setting", async () => {
+    const { shell } = fakeShell();
+    shell.invoke.mockRejectedValue("写入引导标记失败");
+    setBridgeForTests(shell);
+
+    await expect(completeOnboarding()).resolves.toBeUndefined();
+
+    expect(consoleError.mock.calls).toEqual([["finish_onboarding 失败:", "写入引导标记失败"]]);
+    expect(useStore.getState().settings.onboardingDone).toBe(true);
+  });
+
+  it("is what the onboarding's start button runs, in the onboarding window", async () => {
+    const { shell } = fakeShell();
+    setBridgeForTests(shell);
+    window.location.hash = "#/onboarding";
+    render(<AppRoot />);
+
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "开始使用" })));
+
+    expect(useStore.getState().settings.onboardingDone).toBe(true);
+    expect(shell.invoke).toHaveBeenCalledWith("finish_onboarding", {});
+  });
+
+  it("in a plain browser only stores the setting, and the pet appears", async () => {
+    const { container } = render(<AppRoot />);
+
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "开始使用" })));
+
+    expect(shownViews(container)).toEqual(["reminder-runner", "pet-view"]);
+    expect(consoleError).not.toHaveBeenCalled();
+  });
+});

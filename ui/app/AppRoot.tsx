@@ -1,0 +1,118 @@
+import { useEffect, useState } from "react";
+import { DialogWindow } from "../dialog/DialogWindow";
+import { ImagePreviewWindow } from "../dialog/ImagePreviewWindow";
+import { OnboardingView } from "../onboarding/OnboardingView";
+import { PetView } from "../pet/PetView";
+import { SpeechWindow } from "../pet/SpeechWindow";
+import { SettingsWindow } from "../settings/SettingsWindow";
+import { loadAllKeys, syncFromStorage } from "../state/keySync";
+import { useStore } from "../state/store";
+import { ReminderRunner } from "../todos/ReminderRunner";
+import { invoke, isInApp, listen } from "./bridge";
+import { routeFromHash, windowTitles, type WindowRoute } from "./routes";
+
+const keyRestoreFailed = "恢复系统凭据失败:";
+
+/**
+ * Ends the onboarding. The setting goes first, so the other windows learn of it through the
+ * storage event even when the native call fails; a failure is only logged.
+ */
+export async function completeOnboarding(): Promise<void> {
+  useStore.getState().updateSettings({ onboardingDone: true });
+  if (!isInApp()) return;
+  try {
+    await invoke("finish_onboarding");
+  } catch (error) {
+    console.error("finish_onboarding 失败:", error);
+  }
+}
+
+// Another window wrote the shared storage, or the settings window broadcast a save: take the
+// stored state over ours, then bring the keys back from the credential store.
+async function onStoreChanged(): Promise<void> {
+  try {
+    await syncFromStorage();
+    await loadAllKeys();
+  } catch (error) {
+    console.error(keyRestoreFailed, error);
+  }
+}
+
+async function loadKeysAtStart(): Promise<void> {
+  try {
+    await loadAllKeys();
+  } catch (error) {
+    console.error(keyRestoreFailed, error);
+  }
+}
+
+/** The root of every window: picks the window's view from the hash and keeps its store in step. */
+export function AppRoot() {
+  const [route, setRoute] = useState<WindowRoute>(() => routeFromHash());
+  const onboardingDone = useStore((state) => state.settings.onboardingDone);
+
+  useEffect(() => {
+    const onHashChange = () => setRoute(routeFromHash());
+    window.addEventListener("hashchange", onHashChange);
+    return () => window.removeEventListener("hashchange", onHashChange);
+  }, []);
+
+  useEffect(() => {
+    document.title = windowTitles[route];
+  }, [route]);
+
+  useEffect(() => {
+    if (!isInApp()) return;
+
+    const onSignal = () => void onStoreChanged();
+    window.addEventListener("storage", onSignal);
+
+    // The listening is set up asynchronously; an unmount that comes first still has to undo it.
+    let unmounted = false;
+    let unlisten: (() => void) | undefined;
+    listen("store-updated", onSignal).then(
+      (stop) => {
+        if (unmounted) stop();
+        else unlisten = stop;
+      },
+      (error: unknown) => console.error("监听 store-updated 失败:", error),
+    );
+
+    void loadKeysAtStart();
+
+    return () => {
+      unmounted = true;
+      window.removeEventListener("storage", onSignal);
+      unlisten?.();
+    };
+  }, []);
+
+  return <RouteView route={route} onboardingDone={onboardingDone} />;
+}
+
+function RouteView({ route, onboardingDone }: { route: WindowRoute; onboardingDone: boolean }) {
+  switch (route) {
+    case "onboarding":
+      return <OnboardingView onComplete={completeOnboarding} />;
+    case "dialog":
+      return <DialogWindow />;
+    case "image-preview":
+      return <ImagePreviewWindow />;
+    case "settings":
+      return <SettingsWindow />;
+    case "speech":
+      return <SpeechWindow />;
+    case "pet":
+      if (onboardingDone) {
+        return (
+          <>
+            <ReminderRunner />
+            <PetView />
+          </>
+        );
+      }
+      // In the program the onboarding has a window of its own; the pet window stays empty
+      // until it is done. A plain browser has no such window, so the pet route offers it.
+      return isInApp() ? null : <OnboardingView onComplete={completeOnboarding} />;
+  }
+}
