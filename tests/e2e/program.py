@@ -1,0 +1,178 @@
+"""One run of the program under test: its own data folders, control socket, process group
+and captured standard error."""
+
+from __future__ import annotations
+
+import os
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+from typing import Optional, Sequence
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+
+from control import Control, ControlError, wait_until  # noqa: E402
+from desktop import Desktop, bus_name_has_owner  # noqa: E402
+
+APP_ID = "com.pebblo.app"
+LABELS = ["pet", "onboarding", "dialog", "speech", "settings", "image-preview"]
+
+
+class Program:
+    """The program with a fresh set of data folders. `start` may be called again after the
+    previous run has ended, keeping the folders (a restart)."""
+
+    def __init__(self, desktop: Desktop, executable: str, folder: Path):
+        self.desktop = desktop
+        self.executable = executable
+        self.folder = folder
+        self.data_home = folder / "data"
+        self.config_home = folder / "config"
+        self.cache_home = folder / "cache"
+        for d in (self.data_home, self.config_home, self.cache_home):
+            d.mkdir(parents=True, exist_ok=True)
+        self.control_path = folder / "control.sock"
+        self.proc: Optional[subprocess.Popen] = None
+        self.runs = 0
+        self.stderr_path: Optional[Path] = None
+        self.stderr_paths: list[Path] = []
+
+    # ---- files --------------------------------------------------------------------------
+
+    @property
+    def app_data(self) -> Path:
+        return self.data_home / APP_ID
+
+    @property
+    def marker(self) -> Path:
+        return self.app_data / ".onboarding_done"
+
+    def create_marker(self) -> None:
+        self.app_data.mkdir(parents=True, exist_ok=True)
+        self.marker.write_bytes(b"1")
+
+    # ---- process ------------------------------------------------------------------------
+
+    def env(self, control: bool = True, extra: Optional[dict] = None) -> dict[str, str]:
+        env = self.desktop.program_env()
+        env["XDG_DATA_HOME"] = str(self.data_home)
+        env["XDG_CONFIG_HOME"] = str(self.config_home)
+        env["XDG_CACHE_HOME"] = str(self.cache_home)
+        if control:
+            env["PEBBLO_TEST_CONTROL"] = str(self.control_path)
+        else:
+            env.pop("PEBBLO_TEST_CONTROL", None)
+        env.update(extra or {})
+        return env
+
+    def start(self, args: Sequence[str] = (), extra_env: Optional[dict] = None,
+              control: bool = True) -> "Program":
+        assert not self.running, "the previous run is still going"
+        self.runs += 1
+        self.stderr_path = self.folder / f"run-{self.runs}.stderr"
+        self.stderr_paths.append(self.stderr_path)
+        if self.control_path.exists():
+            self.control_path.unlink()
+        with open(self.stderr_path, "wb") as err, open(self.folder / f"run-{self.runs}.stdout", "wb") as out:
+            self.proc = subprocess.Popen([self.executable, *args], env=self.env(control, extra_env),
+                                         stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                         cwd=self.folder, start_new_session=True)
+        self.started_at = time.monotonic()
+        return self
+
+    @property
+    def running(self) -> bool:
+        return self.proc is not None and self.proc.poll() is None
+
+    @property
+    def pid(self) -> int:
+        assert self.proc is not None
+        return self.proc.pid
+
+    def connect(self, timeout: float = 30.0) -> Control:
+        """Connects to the control socket and waits until setup has run."""
+        ctl = Control.connect(str(self.control_path), timeout=timeout, alive=lambda: self.running)
+        try:
+            ctl.ping(timeout=timeout)
+        except BaseException:
+            ctl.close()
+            raise
+        return ctl
+
+    def wait_pages(self, ctl: Control, labels: Sequence[str] = LABELS, timeout: float = 30.0) -> None:
+        """Waits until each page has loaded and has the shell's bridge object."""
+        script = ('return document.readyState === "complete" && '
+                  'typeof window.__PEBBLO_SHELL__ === "object" && window.__PEBBLO_SHELL__ !== null;')
+        for label in labels:
+            wait_until(lambda: ctl.eval(label, script, timeout=5), timeout,
+                       message=f"page of {label} loaded with the bridge")
+
+    def signal(self, sig: int) -> None:
+        assert self.proc is not None
+        self.proc.send_signal(sig)
+
+    def wait_exit(self, timeout: float) -> int:
+        """The exit status, or AssertionError when the program is still running."""
+        assert self.proc is not None
+        try:
+            status = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program was still running after {timeout:g} s") from None
+        self._end_group()
+        return status
+
+    def stop(self) -> None:
+        """Kills the whole process group (the program and its WebKit processes) and waits
+        until the application id is free again on the bus, so that the next program is not
+        taken for a second launch."""
+        if self.proc is None:
+            return
+        self._end_group()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
+        deadline = time.monotonic() + 10
+        while bus_name_has_owner(APP_ID) and time.monotonic() < deadline:
+            time.sleep(0.02)
+
+    def _end_group(self) -> None:
+        try:
+            os.killpg(self.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+
+    def second_launch(self, args: Sequence[str] = (), timeout: float = 15.0) -> tuple[int, str]:
+        """Starts another copy with the same folders (and no control socket) and returns its
+        exit status and standard error."""
+        out = subprocess.run([self.executable, *args], env=self.env(control=False),
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
+                             cwd=self.folder, start_new_session=True)
+        return out.returncode, out.stderr.decode("utf-8", "replace")
+
+    # ---- standard error -----------------------------------------------------------------
+
+    def stderr_text(self) -> str:
+        if self.stderr_path is None or not self.stderr_path.exists():
+            return ""
+        return self.stderr_path.read_text("utf-8", "replace")
+
+    def stderr_lines(self) -> list[str]:
+        return [line for line in self.stderr_text().splitlines() if line.strip()]
+
+    def report(self) -> str:
+        parts = []
+        for path in self.stderr_paths:
+            text = path.read_text("utf-8", "replace") if path.exists() else ""
+            parts.append(f"--- {path.name} ({len(text)} chars) ---\n{text.rstrip()}")
+        return "\n".join(parts)
+
+
+def eval_quiet(ctl: Control, label: str, script: str, timeout: float = 5.0):
+    """eval that answers None instead of raising, for checks made while a window may go away."""
+    try:
+        return ctl.eval(label, script, timeout=timeout)
+    except ControlError:
+        return None
