@@ -1,0 +1,125 @@
+// The entry page in a plain browser and behind a stand-in of the shell: which view each window
+// address shows, the titles, the end of the onboarding and the global style sheet.
+import assert from "node:assert/strict";
+
+const views = [
+  ["", "onboarding-view", "Pebblo"],
+  ["#/", "onboarding-view", "Pebblo"],
+  ["#/onboarding", "onboarding-view", "欢迎使用Pebblo"],
+  ["#/dialog", "dialog-window", "Pebblo"],
+  ["#/speech", "speech-window", "Pebblo提示"],
+  ["#/settings", "settings-window", "Pebblo - 设置"],
+  ["#/settings/ai", "settings-window", "Pebblo - 设置"],
+  ["#/image-preview", "image-preview-window", "Pebblo"],
+  ["#/speech/dialog", "dialog-window", "Pebblo"],
+];
+
+async function shownViews(page) {
+  return page.$$eval("#root > *", (elements) => elements.map((el) => el.dataset.testid ?? el.tagName));
+}
+
+export async function eachAddressShowsItsView({ newPage, url }) {
+  for (const [hash, view, title] of views) {
+    // A page of its own per address: a window loads its address once, it is not a hash change.
+    const page = await newPage();
+    await page.goto(url(hash));
+    await page.getByTestId(view).waitFor();
+    assert.deepEqual(await shownViews(page), [view], `views at ${JSON.stringify(hash)}`);
+    assert.equal(await page.title(), title, `title at ${JSON.stringify(hash)}`);
+    await page.close();
+  }
+}
+
+export async function petAddressOffersOnboardingThenShowsThePet({ page, url }) {
+  await page.goto(url());
+  await page.getByTestId("onboarding-view").waitFor();
+  await page.evaluate(() => (window.samePage = true));
+
+  await page.getByRole("button", { name: "开始使用" }).click();
+
+  await page.getByTestId("pet-view").waitFor();
+  assert.deepEqual(await shownViews(page), ["pet-view"]);
+  assert.equal(await page.evaluate(() => window.samePage), true, "the pet appeared without a reload");
+}
+
+export async function inTheShellThePetWaitsForOnboarding({ page, url }) {
+  await page.context().addInitScript(() => {
+    window.__PEBBLO_SHELL__ = {
+      invoke: async () => null,
+      listen: async (event) => {
+        window.listenedTo = [...(window.listenedTo ?? []), event];
+        return () => {};
+      },
+    };
+  });
+  await page.goto(url());
+  // The root listens once it has drawn, so the empty root is its answer, not a page still loading.
+  await page.waitForFunction(() => window.listenedTo?.length > 0);
+
+  assert.deepEqual(await page.evaluate(() => window.listenedTo), ["store-updated"]);
+  assert.deepEqual(await shownViews(page), []);
+}
+
+export async function globalStyleSheetApplies({ page, url }) {
+  await page.setViewportSize({ width: 1000, height: 700 });
+  await page.goto(url("#/settings"));
+  await page.getByTestId("settings-window").waitFor();
+  const style = (selector, property) =>
+    page.$eval(selector, (el, p) => getComputedStyle(el).getPropertyValue(p).trim(), property);
+  await page.evaluate(() => {
+    const region = document.createElement("div");
+    region.setAttribute("data-drag-region", "");
+    region.id = "drag";
+    document.body.append(region);
+    const button = document.createElement("button");
+    button.id = "off";
+    button.disabled = true;
+    document.body.append(button);
+    document.body.style.fontFamily = "monospace";
+    // Each colour variable, resolved the way a view uses it.
+    for (const name of [
+      "background-primary",
+      "background-secondary",
+      "border-primary",
+      "border-secondary",
+      "border-tertiary",
+      "text-primary",
+      "text-secondary",
+    ]) {
+      const probe = document.createElement("span");
+      probe.id = `colors-${name}`;
+      probe.style.color = `var(--color-${name})`;
+      document.body.append(probe);
+    }
+  });
+
+  const wide = [
+    ["html", "overflow-y", "hidden"],
+    ["body", "overflow-y", "hidden"],
+    ["#root", "overflow-y", "hidden"],
+    ["body", "background-color", "rgba(0, 0, 0, 0)"],
+    ["#root", "height", "700px"],
+    ["body", "margin-top", "0px"],
+    ["h1", "margin-top", "0px"],
+    ["h1", "box-sizing", "border-box"],
+    ["#colors-background-primary", "color", "rgb(255, 255, 255)"],
+    ["#colors-background-secondary", "color", "rgb(247, 248, 251)"],
+    ["#colors-border-primary", "color", "rgba(17, 24, 39, 0.22)"],
+    ["#colors-border-secondary", "color", "rgba(17, 24, 39, 0.12)"],
+    ["#colors-border-tertiary", "color", "rgba(17, 24, 39, 0.08)"],
+    ["#colors-text-primary", "color", "rgb(21, 24, 35)"],
+    ["#colors-text-secondary", "color", "rgb(98, 107, 122)"],
+    ["#drag", "user-select", "none"],
+    ["#off", "cursor", "default"],
+    ["#off", "font-family", "monospace"],
+    ["[data-testid=settings-search]", "font-family", "monospace"],
+  ];
+  for (const [selector, property, expected] of wide) {
+    assert.equal(await style(selector, property), expected, `${selector} ${property}`);
+  }
+
+  await page.setViewportSize({ width: 760, height: 700 });
+  for (const selector of ["html", "body", "#root"]) {
+    assert.equal(await style(selector, "overflow-y"), "auto", `${selector} overflow at 760 px`);
+  }
+}
