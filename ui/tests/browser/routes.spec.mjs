@@ -1,6 +1,9 @@
 // The entry page in a plain browser and behind a stand-in of the shell: which view each window
 // address shows, the titles, the end of the onboarding and the global style sheet.
 import assert from "node:assert/strict";
+import { readdir } from "node:fs/promises";
+import { extname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 
 const views = [
   ["", "onboarding-view", "Pebblo"],
@@ -122,4 +125,49 @@ export async function globalStyleSheetApplies({ page, url }) {
   for (const selector of ["html", "body", "#root"]) {
     assert.equal(await style(selector, "overflow-y"), "auto", `${selector} overflow at 760 px`);
   }
+}
+
+export async function entryPageIsTheOneTheProgramEmbeds({ page, url }) {
+  // What the native build embeds: the entry page, one script and one style sheet.
+  const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
+  const assets = (await readdir(join(dist, "assets"))).sort();
+  assert.deepEqual(
+    assets.map((name) => extname(name)).sort(),
+    [".css", ".js"],
+    `assets: ${assets.join(", ")}`,
+  );
+  assert.deepEqual(await readdir(dist).then((names) => names.sort()), ["assets", "index.html"]);
+
+  await page.goto(url());
+  // The served text itself, before the script has touched the document.
+  const entry = await page.evaluate(async () => {
+    const html = await (await fetch("index.html")).text();
+    const doc = new DOMParser().parseFromString(html, "text/html");
+    const scripts = [...doc.querySelectorAll("script")];
+    const sheets = [...doc.querySelectorAll('link[rel="stylesheet"]')];
+    return {
+      lang: doc.documentElement.lang,
+      charset: doc.querySelector("meta[charset]")?.getAttribute("charset"),
+      viewport: doc.querySelector('meta[name="viewport"]')?.getAttribute("content"),
+      title: doc.title,
+      scripts: scripts.map((s) => ({
+        type: s.type,
+        crossOrigin: s.hasAttribute("crossorigin"),
+        src: s.getAttribute("src"),
+      })),
+      sheets: sheets.map((l) => l.getAttribute("href")),
+      body: [...doc.body.children].map((el) => ({ id: el.id, children: el.childNodes.length })),
+    };
+  });
+  const js = assets.find((name) => name.endsWith(".js"));
+  const css = assets.find((name) => name.endsWith(".css"));
+  assert.deepEqual(entry, {
+    lang: "zh-CN",
+    charset: "UTF-8",
+    viewport: "width=device-width, initial-scale=1.0",
+    title: "Pebblo",
+    scripts: [{ type: "module", crossOrigin: true, src: `./assets/${js}` }],
+    sheets: [`./assets/${css}`],
+    body: [{ id: "root", children: 0 }],
+  });
 }
