@@ -1,0 +1,94 @@
+import Anthropic from "@anthropic-ai/sdk";
+import { trimHistory } from "../state/history";
+import type { AppSettings } from "../state/types";
+import { abortError, isAbortError } from "./errors";
+import { providerOf } from "./providers";
+import { buildSystemPrompt } from "./systemPrompt";
+import type { ChatRequest, HistoryMessage, PendingImage, TextPieces } from "./types";
+
+type AnthropicMessage = Anthropic.MessageParam;
+
+let cached: { client: Anthropic; apiKey: string; baseURL: string | undefined } | undefined;
+let testBaseUrl: string | undefined;
+
+// Tests point the library at a loopback server; the program itself always uses the
+// library's own endpoint.
+export function setAnthropicBaseUrlForTests(url: string | null): void {
+  testBaseUrl = url ?? undefined;
+  cached = undefined;
+}
+
+export function getAnthropicClient(apiKey: string): Anthropic {
+  if (cached && cached.apiKey === apiKey && cached.baseURL === testBaseUrl) return cached.client;
+  const client = new Anthropic({
+    apiKey,
+    dangerouslyAllowBrowser: true,
+    ...(testBaseUrl === undefined ? {} : { baseURL: testBaseUrl }),
+  });
+  cached = { client, apiKey, baseURL: testBaseUrl };
+  return client;
+}
+
+export function anthropicMessages(
+  history: readonly HistoryMessage[],
+  text: string,
+  settings: AppSettings,
+  image: PendingImage | undefined,
+): AnthropicMessage[] {
+  const earlier = trimHistory([...history], settings).map(({ role, content }) => ({ role, content }));
+  const content: AnthropicMessage["content"] = image
+    ? [
+        {
+          type: "image",
+          source: { type: "base64", media_type: image.mimeType as Anthropic.Base64ImageSource["media_type"], data: image.base64 },
+        },
+        { type: "text", text },
+      ]
+    : text;
+  return [...earlier, { role: "user", content }];
+}
+
+// The library ends a stopped request with its own error; callers look for "AbortError".
+function stopped(error: unknown, signal: AbortSignal | undefined): unknown {
+  return signal?.aborted || isAbortError(error) || error instanceof Anthropic.APIUserAbortError ? abortError() : error;
+}
+
+// Always streamed, whatever the stream setting: the reply arrives as text deltas.
+// No temperature: the library speaks API version 2026-10-21, which refuses every sampling key
+// with a 400, even at its default value.
+export async function* anthropicClient(request: ChatRequest): TextPieces {
+  const { text, history, settings, signal, image } = request;
+  if (!settings.apiKey) {
+    yield `⚠️ 请先在设置中填写 ${providerOf(settings.aiProvider).label} API Key`;
+    return;
+  }
+  if (signal?.aborted) throw abortError();
+  try {
+    const stream = await getAnthropicClient(settings.apiKey).messages.create(
+      {
+        model: settings.model,
+        max_tokens: settings.maxTokens,
+        system: buildSystemPrompt(settings),
+        messages: anthropicMessages(history, text, settings, image),
+        stream: true,
+      },
+      { signal },
+    );
+    for await (const event of stream) {
+      if (event.type === "content_block_delta" && event.delta.type === "text_delta") yield event.delta.text;
+    }
+  } catch (error) {
+    throw stopped(error, signal);
+  }
+}
+
+export async function anthropicOnce(prompt: string, settings: AppSettings): Promise<string> {
+  if (!settings.apiKey || settings.aiProvider !== "anthropic") return "";
+  const message = await getAnthropicClient(settings.apiKey).messages.create({
+    model: settings.model,
+    max_tokens: Math.min(settings.maxTokens, 1024),
+    messages: [{ role: "user", content: prompt }],
+  });
+  const first = message.content[0];
+  return first?.type === "text" ? first.text : "";
+}
