@@ -1,16 +1,13 @@
-import { create } from "zustand";
+import { createAppStore } from "./createStore";
+import { storageProblems } from "./storageProblem";
 
-export interface MinimalSettings {
-  onboardingDone: boolean;
-  [key: string]: unknown;
+function browserStorage() {
+  // Reading localStorage itself throws where storage is switched off.
+  return typeof window === "undefined" ? null : window.localStorage;
 }
 
-export interface StoreShape {
-  settings: MinimalSettings;
-  updateSettings: (partial: Partial<MinimalSettings>) => void;
-}
+/** This window's copy of the client store. */
+export const useAppStore = createAppStore({ storage: browserStorage, problems: storageProblems });
 
-export const useStore = create<StoreShape>()((set) => ({
-  settings: { onboardingDone: false },
-  updateSettings: (partial) => set((s) => ({ settings: { ...s.settings, ...partial } })),
-}));
+/** The same store under its short name. */
+export const useStore = useAppStore;

@@ -1,0 +1,87 @@
+import { newSessionTitle } from "../defaults";
+import { makePetEvent, makeSession, sessionTitleFrom } from "../factories";
+import { newId } from "../values";
+import type { AppState, ChatMessage, ChatSession, NewChatMessage } from "../types";
+import type { Change } from "./change";
+
+/** The session named by the id, else the first one. */
+function sessionFor(sessions: ChatSession[], id: string): ChatSession | undefined {
+  return sessions.find((s) => s.id === id) ?? sessions[0];
+}
+
+function replaceSession(sessions: ChatSession[], next: ChatSession): ChatSession[] {
+  return sessions.map((s) => (s.id === next.id ? next : s));
+}
+
+export function addMessage(s: AppState, message: NewChatMessage): Change {
+  const now = Date.now();
+  const stored: ChatMessage = {
+    id: newId(),
+    role: message.role,
+    content: message.content,
+    timestamp: now,
+    ...(message.attachments && message.attachments.length > 0 ? { attachments: message.attachments } : {}),
+  };
+  const sessions = s.sessions.length > 0 ? s.sessions : [makeSession()];
+  // An active id that names no session would drop the message; the first session takes it then.
+  const target = sessionFor(sessions, s.activeSessionId) as ChatSession;
+  const titled = target.messages.length === 0 && message.role === "user";
+  const next: ChatSession = {
+    ...target,
+    title: titled ? sessionTitleFrom(message.content) : target.title,
+    messages: [...target.messages, stored],
+    updatedAt: now,
+  };
+  return { sessions: replaceSession(sessions, next), activeSessionId: next.id, messages: next.messages };
+}
+
+export function newSession(s: AppState): Change {
+  const session = makeSession();
+  return { sessions: [session, ...s.sessions], activeSessionId: session.id, messages: [] };
+}
+
+export function switchSession(s: AppState, sessionId: string): Change {
+  const session = s.sessions.find((x) => x.id === sessionId);
+  return session ? { activeSessionId: session.id, messages: session.messages } : null;
+}
+
+export function removeSession(s: AppState, sessionId: string): Change {
+  const left = s.sessions.filter((x) => x.id !== sessionId);
+  const sessions = left.length > 0 ? left : [makeSession()];
+  const active = sessionId === s.activeSessionId ? sessions[0] : (sessionFor(sessions, s.activeSessionId) as ChatSession);
+  return { sessions, activeSessionId: active.id, messages: active.messages };
+}
+
+function changeActive(s: AppState, edit: (session: ChatSession) => ChatSession): Change {
+  const active = sessionFor(s.sessions, s.activeSessionId);
+  if (!active) return null;
+  const next = edit(active);
+  return { sessions: replaceSession(s.sessions, next), messages: next.messages };
+}
+
+export function removeMessage(s: AppState, messageId: string): Change {
+  return changeActive(s, (session) => ({
+    ...session,
+    messages: session.messages.filter((m) => m.id !== messageId),
+    updatedAt: Date.now(),
+  }));
+}
+
+export function clearMessages(s: AppState): Change {
+  return changeActive(s, (session) => ({ ...session, title: newSessionTitle, messages: [], updatedAt: Date.now() }));
+}
+
+export function clearAllSessions(): Change {
+  const session = makeSession();
+  return {
+    sessions: [session],
+    activeSessionId: session.id,
+    messages: [],
+    isLoading: false,
+    petEvent: makePetEvent("对话记录已清空"),
+  };
+}
+
+export function setLoading(_s: AppState, loading: boolean): Change {
+  return { isLoading: loading };
+}

@@ -1,0 +1,57 @@
+import { create } from "zustand";
+import { persist } from "zustand/middleware";
+import { bindActions } from "./actions";
+import { copyDefaultSettings, makeChatState, makePetStats, makePomodoro } from "./factories";
+import { merge, migrate, partialize, storeName, storeVersion } from "./persist";
+import { createStoreStorage, type WebStorage } from "./storage";
+import { createStorageProblems, type StorageProblems } from "./storageProblem";
+import type { AppState, AppStore, PersistedState } from "./types";
+
+export function initialState(): AppState {
+  return {
+    ...makeChatState(),
+    isLoading: false,
+    todos: [],
+    pomodoro: makePomodoro(),
+    petStats: makePetStats(),
+    petEvent: undefined,
+    memories: [],
+    agentActionLogs: [],
+    pendingDialogDraft: undefined,
+    settings: copyDefaultSettings(),
+  };
+}
+
+export interface StoreOptions {
+  /** Opens the shared web storage; may throw or give nothing, and the store then lives in memory. */
+  storage: () => WebStorage | null | undefined;
+  problems?: StorageProblems;
+}
+
+/** One window's store; hydrates from web storage synchronously before it returns. */
+export function createAppStore({ storage: open, problems = createStorageProblems() }: StoreOptions) {
+  const storage = createStoreStorage(open, problems);
+  let read: () => AppStore | undefined = () => undefined;
+  return create<AppStore>()(
+    persist<AppStore, [], [], PersistedState>(
+      (set, get) => {
+        read = get;
+        return { ...initialState(), ...bindActions(set, get) };
+      },
+      {
+        name: storeName,
+        version: storeVersion,
+        storage,
+        partialize,
+        merge,
+        migrate,
+        onRehydrateStorage: () => (hydrated) => {
+          const state = hydrated ?? read();
+          if (state) storage.markSynced(partialize(state));
+        },
+      },
+    ),
+  );
+}
+
+export type AppStoreHook = ReturnType<typeof createAppStore>;

@@ -1,0 +1,60 @@
+import { useSyncExternalStore } from "react";
+
+// Saving happens inside every action, far from any view, so a failed save
+// is published here and shown by whichever view the window has.
+
+export type StorageProblemKind = "unavailable" | "imagesNotSaved" | "notSaved" | "unreadableKept";
+
+export interface StorageProblem {
+  kind: StorageProblemKind;
+  message: string;
+  at: number;
+}
+
+export const storageProblemTexts: Record<StorageProblemKind, string> = {
+  unavailable: "无法访问本地存储，本窗口的更改只保存在内存中，关闭后会丢失。",
+  imagesNotSaved: "存储空间不足：较早消息中的图片没有保存，文字内容已全部保存。",
+  notSaved: "存储空间不足，最近的更改没有保存。请删除一些带图片的会话后再试。",
+  unreadableKept: "本地数据无法读取且无法备份，为避免丢失已暂停保存。",
+};
+
+export interface StorageProblems {
+  current(): StorageProblem | null;
+  subscribe(listener: () => void): () => void;
+  /** Shown once: the same problem again while it stands is not news. */
+  report(kind: StorageProblemKind): void;
+  dismiss(): void;
+}
+
+export function createStorageProblems(): StorageProblems {
+  let problem: StorageProblem | null = null;
+  const listeners = new Set<() => void>();
+  const publish = (next: StorageProblem | null) => {
+    problem = next;
+    listeners.forEach((listener) => listener());
+  };
+  return {
+    current: () => problem,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => {
+        listeners.delete(listener);
+      };
+    },
+    report(kind) {
+      if (problem?.kind === kind) return;
+      console.error(`保存数据失败: ${kind}`);
+      publish({ kind, message: storageProblemTexts[kind], at: Date.now() });
+    },
+    dismiss() {
+      if (problem) publish(null);
+    },
+  };
+}
+
+/** The problems of this window's store. */
+export const storageProblems = createStorageProblems();
+
+export function useStorageProblem(problems: StorageProblems = storageProblems): StorageProblem | null {
+  return useSyncExternalStore(problems.subscribe, problems.current, problems.current);
+}
