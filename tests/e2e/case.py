@@ -3,6 +3,7 @@ killed at the end, and the helpers the suites share."""
 
 from __future__ import annotations
 
+import contextlib
 import itertools
 import json
 import re
@@ -59,6 +60,17 @@ class ProgramCase(unittest.TestCase):
         if pages:
             program.wait_pages(ctl)
         return program, ctl
+
+    @contextlib.contextmanager
+    def running(self, **launch_args):
+        """`launch` for one sub-case: the program is stopped when the block ends, also when
+        it fails, so the next sub-case is never taken for a second launch."""
+        program, ctl = self.launch(**launch_args)
+        try:
+            yield program, ctl
+        finally:
+            ctl.close()
+            program.stop()
 
     # ---- window facts -----------------------------------------------------------------
 
