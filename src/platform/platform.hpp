@@ -66,6 +66,8 @@ class Platform {
   result<PixelSize> outer_size(std::string_view label) { return outer_size_impl(label); }
   result<PixelSize> inner_size(std::string_view label) { return inner_size_impl(label); }
   result<PixelPoint> outer_position(std::string_view label) { return outer_position_impl(label); }
+  // The top-left of the client area; the same as the outer position for frameless windows.
+  result<PixelPoint> inner_position(std::string_view label) { return inner_position_impl(label); }
   result<void> set_size(std::string_view label, PixelSize size) { return set_size_impl(label, size); }
   result<void> set_position(std::string_view label, PixelPoint at) { return set_position_impl(label, at); }
   result<void> set_always_on_top(std::string_view label, bool on) { return set_always_on_top_impl(label, on); }
@@ -96,6 +98,11 @@ class Platform {
       return;
     }
     post([this, event = std::move(event), payload = std::move(payload)] { emit_impl(event, payload); });
+  }
+
+  // Delivers to the listeners of one window's page only (main thread only).
+  result<void> emit_to(std::string_view label, const std::string& event, const json& payload) {
+    return emit_to_impl(label, event, payload);
   }
 
   // --- main-thread hand-off ---
@@ -165,6 +172,11 @@ class Platform {
   virtual result<void> start_dragging_impl(std::string_view label) = 0;
   virtual result<void> close_impl(std::string_view label) = 0;
   virtual void emit_impl(const std::string& event, const json& payload) = 0;
+  // Backends that know the frame extents override this; frameless windows need not.
+  virtual result<PixelPoint> inner_position_impl(std::string_view label) { return outer_position_impl(label); }
+  virtual result<void> emit_to_impl(std::string_view label, const std::string& event, const json& payload) {
+    return error{0, "该桌面后端不支持向单个窗口发送事件"};
+  }
   // Must be safe from any thread; makes the main loop call `run_posted` soon.
   virtual void wake_main_impl() = 0;
   virtual std::optional<std::filesystem::path> app_data_dir_impl() = 0;
