@@ -8,6 +8,10 @@ export interface ScriptedResponse {
   gapMs?: number;
   /** With `chunks`: leave the body open after the last part. */
   hang?: boolean;
+  /** With `chunks`: break the connection after the last part. */
+  destroy?: boolean;
+  /** Wait this long before answering at all. */
+  delayMs?: number;
 }
 
 export interface RecordedRequest {

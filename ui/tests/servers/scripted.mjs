@@ -38,6 +38,8 @@ function asBuffer(part) {
 
 async function answer(res, script, state) {
   const headers = { ...corsHeaders, ...(script.headers ?? {}) };
+  if (script.delayMs) await wait(script.delayMs);
+  if (state.closed) return;
   if (script.chunks) {
     res.writeHead(script.status ?? 200, { "Content-Type": "text/event-stream", ...headers });
     res.flushHeaders();
@@ -47,6 +49,10 @@ async function answer(res, script, state) {
       await wait(script.gapMs ?? 15);
     }
     if (script.hang) return; // keeps the body open until the client goes away
+    if (script.destroy) {
+      res.destroy(); // the connection breaks in the middle of the body
+      return;
+    }
     res.end();
     return;
   }
