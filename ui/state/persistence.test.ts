@@ -1,0 +1,351 @@
+import { readFileSync } from "node:fs";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createAppStore } from "./createStore";
+import { rereadStore } from "./keySync";
+import { unreadableKey } from "./storage";
+import { settle } from "./testing/fakeStorage";
+import { openWindow, predictable, SharedStorage } from "./testing/window";
+
+const key = "pebblo-store";
+const v5 = readFileSync(new URL("./testing/fixtures/store-v5.json", import.meta.url), "utf8").trim();
+
+const defaultSettingsText =
+  '{"aiProvider":"anthropic","apiKey":"","baseUrl":"","model":"claude-haiku-4-5-20251001",' +
+  '"favoriteModels":["claude-haiku-4-5-20251001","gpt-4o-mini"],"aiApiMode":"auto",' +
+  '"aiProfiles":[{"id":"default-ai-profile","name":"默认 Claude","aiProvider":"anthropic","apiKey":"","baseUrl":"",' +
+  '"model":"claude-haiku-4-5-20251001","favoriteModels":["claude-haiku-4-5-20251001","gpt-4o-mini"],"aiApiMode":"auto"}],' +
+  '"activeAiProfileId":"default-ai-profile","temperature":0.7,"maxTokens":8192,"streamOutput":true,"personality":"cute",' +
+  '"customPrompt":"","contextTokenBudget":4000,"alwaysOnTop":true,"petSize":100,"opacity":85,"themeColor":"#534AB7",' +
+  '"enableWeather":true,"enableTodo":true,"enableNotification":true,"enablePetSystem":true,"enablePomodoro":false,' +
+  '"city":"北京","ttsEnabled":false,"webSearch":true,' +
+  '"enabledSkills":["todo","pomodoro","memory","window","screenshot","desktop","webSearch","githubRepo"],' +
+  '"customSkills":[],"mcpServers":[],"cronTasks":[],"onboardingDone":false,"petName":"Nibbo","desktopControlMode":"advice"}';
+
+function writesTo(disk: SharedStorage, k = key) {
+  return disk.writes.filter((w) => w.key === k);
+}
+
+beforeEach(() => {
+  predictable();
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe("the stored value", () => {
+  it("a fresh store's first write is the whole state in stored order, keys blanked", () => {
+    const disk = new SharedStorage();
+    const { store } = openWindow(disk);
+    expect(disk.writes).toEqual([]);
+
+    store.getState().updateSettings({ apiKey: "sk-secret" });
+    expect(store.getState().settings.apiKey).toBe("sk-secret");
+    expect(store.getState().settings.aiProfiles[0].apiKey).toBe("sk-secret");
+    expect(disk.values.get(key)).toBe(
+      '{"state":{"messages":[],' +
+        '"sessions":[{"id":"id-1","title":"新会话","messages":[],"createdAt":1700000000000,"updatedAt":1700000000000}],' +
+        '"activeSessionId":"id-1","isLoading":false,"todos":[],' +
+        '"pomodoro":{"phase":"idle","seconds":1500,"round":0,"running":false},' +
+        '"petStats":{"level":1,"exp":0,"mood":80,"affection":50,"lastInteract":1700000000000},' +
+        '"memories":[],"agentActionLogs":[],' +
+        `"settings":${defaultSettingsText}},"version":6}`,
+    );
+  });
+
+  it("never holds the loading flag, the pet event, a key or a null draft", () => {
+    const disk = new SharedStorage();
+    const { store } = openWindow(disk);
+    const s = store.getState();
+    s.addAiProfile();
+    s.updateSettings({ apiKey: "sk-second" });
+    s.setLoading(true);
+    s.pushPetEvent("嗨");
+    s.setPendingDialogDraft("帮我看看");
+    s.consumePendingDialogDraft();
+    const text = disk.values.get(key)!;
+    expect(text).not.toContain("sk-");
+    expect(text).not.toContain("petEvent");
+    expect(text).not.toContain("pendingDialogDraft");
+    expect(text).not.toContain("null");
+    expect(text).toContain('"isLoading":false');
+    expect(store.getState().settings.aiProfiles.map((p) => p.apiKey)).toEqual(["", "sk-second"]);
+  });
+});
+
+describe("reading at creation", () => {
+  it("migrates a version-5 value and writes it back once as version 6", () => {
+    const disk = new SharedStorage();
+    disk.values.set(key, v5);
+    const { store } = openWindow(disk);
+    const s = store.getState();
+
+    expect(s.sessions).toHaveLength(1);
+    expect(s.sessions[0]).toMatchObject({ title: "默认会话", updatedAt: 1690000005000 });
+    expect(s.sessions[0].messages.map((m) => m.content)).toEqual(["你好", "你好呀！"]);
+    expect(s.activeSessionId).toBe(s.sessions[0].id);
+    expect(s.messages).toEqual(s.sessions[0].messages);
+    expect(s.isLoading).toBe(false);
+    expect(s.pomodoro).toEqual({ phase: "focus", seconds: 842, round: 2, running: false });
+    // A text where a number belongs would turn later sums into concatenation.
+    expect(s.petStats).toMatchObject({ level: 3, exp: 0, mood: 70 });
+    expect(s.settings).toMatchObject({
+      contextTokenBudget: 8000,
+      maxTokens: 8192,
+      activeAiProfileId: "default-ai-profile",
+      aiProvider: "openai",
+      baseUrl: "https://api.openai.com/v1",
+      onboardingDone: true,
+      petName: "团子",
+    });
+    expect(s.settings.aiProfiles.map((p) => [p.id, p.name, p.model])).toEqual([["default-ai-profile", "默认 AI 配置", "gpt-4o-mini"]]);
+    // The old value held the key in the clear: it stays in memory for the credential store, never in storage.
+    expect(s.settings.apiKey).toBe("sk-legacy");
+
+    const writes = writesTo(disk);
+    expect(writes).toHaveLength(1);
+    const stored = JSON.parse(writes[0].value);
+    expect(stored.version).toBe(6);
+    expect(Object.keys(stored.state)).toEqual([
+      "messages", "sessions", "activeSessionId", "isLoading", "todos", "pomodoro",
+      "petStats", "memories", "agentActionLogs", "settings",
+    ]);
+    expect(writes[0].value).not.toContain("sk-legacy");
+    expect(stored.state.todos).toEqual([{ id: "t1", text: "交报告", done: false, dueAt: 1690003600000, createdAt: 1690000000000 }]);
+  });
+
+  it.each([
+    ["a later version", 7],
+    ["version 0", 0],
+  ])("migrates %s too", (_name, version) => {
+    const disk = new SharedStorage();
+    disk.values.set(key, JSON.stringify({ state: { messages: [], settings: { memoryTurns: 2 } }, version }));
+    const { store } = openWindow(disk);
+    expect(store.getState().settings.contextTokenBudget).toBe(800);
+    expect(JSON.parse(disk.values.get(key)!).version).toBe(6);
+  });
+
+  it("takes a value without a version as it is and writes nothing", () => {
+    const disk = new SharedStorage();
+    const todos = [{ id: "t", text: "原样", done: true, createdAt: 1 }];
+    disk.values.set(key, JSON.stringify({ state: { todos, isLoading: true, petEvent: { id: "e", message: "x", timestamp: 1 } } }));
+    const { store } = openWindow(disk);
+    expect(store.getState().todos).toEqual(todos);
+    expect(store.getState().isLoading).toBe(false);
+    expect(store.getState().petEvent).toBeUndefined();
+    expect(disk.writes).toEqual([]);
+  });
+
+  it.each([
+    ["text that is not JSON", "{not json"],
+    ["JSON without a state", "[1,2,3]"],
+    ["a state that is no object", '{"state":"x","version":6}'],
+    ["an old state that is no object", '{"state":[1],"version":5}'],
+  ])("keeps %s under its own key before the first write replaces it", (_name, raw) => {
+    const disk = new SharedStorage();
+    disk.values.set(key, raw);
+    const { store } = openWindow(disk);
+    const initial = store.getState();
+    expect(initial.sessions).toHaveLength(1);
+    expect(initial.settings.onboardingDone).toBe(false);
+    expect(disk.writes).toEqual([]);
+
+    store.getState().addTodo("第一件事");
+    store.getState().addTodo("第二件事");
+    expect(disk.values.get(unreadableKey)).toBe(raw);
+    expect(writesTo(disk, unreadableKey)).toHaveLength(1);
+    expect(JSON.parse(disk.values.get(key)!).state.todos).toHaveLength(2);
+  });
+
+  it("refuses to replace an unreadable value it could not keep", () => {
+    const disk = new SharedStorage();
+    disk.values.set(key, "x".repeat(100));
+    disk.quota = 150;
+    const win = openWindow(disk);
+    expect(() => win.store.getState().addTodo("a")).not.toThrow();
+    expect(disk.values.get(key)).toBe("x".repeat(100));
+    expect(win.problems.current()?.kind).toBe("unreadableKept");
+  });
+
+  it("works in memory when web storage cannot be opened", () => {
+    const problems = { report: vi.fn(), current: () => null, subscribe: () => () => {}, dismiss: () => {} };
+    const store = createAppStore({
+      storage: () => {
+        throw new DOMException("denied", "SecurityError");
+      },
+      problems,
+    });
+    store.getState().addTodo("只在内存");
+    expect(store.getState().todos).toHaveLength(1);
+    expect(problems.report).toHaveBeenCalledWith("unavailable");
+  });
+});
+
+describe("re-reading", () => {
+  it("keeps this window's loading flag, pet event and keys, and drops a consumed draft", async () => {
+    const disk = new SharedStorage();
+    const dialog = openWindow(disk);
+    const speech = openWindow(disk);
+    speech.store.getState().setPendingDialogDraft("转给对话");
+    await settle(disk);
+    expect(dialog.store.getState().pendingDialogDraft?.text).toBe("转给对话");
+
+    const d = dialog.store.getState();
+    d.updateSettings({ apiKey: "sk-dialog" });
+    d.setLoading(true);
+    d.pushPetEvent("本窗口的事件");
+    await settle(disk);
+    speech.store.getState().consumePendingDialogDraft();
+    await settle(disk);
+
+    const after = dialog.store.getState();
+    expect(after.pendingDialogDraft).toBeUndefined();
+    expect(after.isLoading).toBe(true);
+    expect(after.petEvent?.message).toBe("本窗口的事件");
+    expect(after.settings.apiKey).toBe("sk-dialog");
+    expect(after.settings.aiProfiles[0].apiKey).toBe("sk-dialog");
+    // The speech window never learnt the key: it has nothing to restore.
+    expect(speech.store.getState().settings.apiKey).toBe("");
+  });
+
+  it("a window that holds no key takes another window's new profile with an empty key", async () => {
+    const disk = new SharedStorage();
+    const settings = openWindow(disk);
+    const pet = openWindow(disk);
+    pet.store.getState().updateSettings({ apiKey: "sk-pet" });
+    await settle(disk);
+    settings.store.getState().addAiProfile();
+    await settle(disk);
+    const s = pet.store.getState().settings;
+    expect(s.aiProfiles.map((p) => p.apiKey)).toEqual(["sk-pet", ""]);
+    expect(s.activeAiProfileId).toBe(s.aiProfiles[1].id);
+    expect(s.apiKey).toBe("");
+  });
+
+  it("writing back what was read gives the same text and raises no event", async () => {
+    const disk = new SharedStorage();
+    const a = openWindow(disk);
+    const b = openWindow(disk);
+    a.store.getState().addMessage({ role: "user", content: "你好" });
+    a.store.getState().updateSettings({ themeColor: "#112233" });
+    await settle(disk);
+    const read = disk.values.get(key);
+    b.store.getState().switchSession("no-such-session");
+    expect(writesTo(disk).at(-1)).toEqual({ window: 1, key, value: read });
+    await settle(disk);
+    expect(a.rereads).toHaveLength(0);
+    expect(b.rereads).toHaveLength(2);
+  });
+});
+
+describe("two windows writing", () => {
+  it("a to-do added in one and a timer tick in the other both survive, then all is quiet", async () => {
+    const disk = new SharedStorage();
+    const dialog = openWindow(disk);
+    const pet = openWindow(disk);
+    pet.store.getState().startPomodoro();
+    await settle(disk);
+    const eventsBefore = dialog.rereads.length + pet.rereads.length;
+
+    // Both write before either has seen the other's storage event.
+    dialog.store.getState().addTodo("买牛奶");
+    pet.store.getState().tickPomodoro();
+    const stored = JSON.parse(disk.values.get(key)!).state;
+    expect(stored.todos.map((t: { text: string }) => t.text)).toEqual(["买牛奶"]);
+    expect(stored.pomodoro.seconds).toBe(1499);
+
+    await settle(disk);
+    for (const win of [dialog, pet]) {
+      expect(win.store.getState().todos.map((t) => t.text)).toEqual(["买牛奶"]);
+      expect(win.store.getState().pomodoro).toMatchObject({ running: true, seconds: 1499 });
+    }
+    // One event each for the two writes, and the re-reads write nothing.
+    expect(dialog.rereads.length + pet.rereads.length - eventsBefore).toBe(2);
+    const writes = disk.writes.length;
+    await settle(disk);
+    expect(disk.writes.length).toBe(writes);
+  });
+
+  it("a field both changed goes to the later writer", async () => {
+    const disk = new SharedStorage();
+    const a = openWindow(disk);
+    const b = openWindow(disk);
+    a.store.getState().addTodo("A 的");
+    b.store.getState().addTodo("B 的");
+    await settle(disk);
+    for (const win of [a, b]) expect(win.store.getState().todos.map((t) => t.text)).toEqual(["B 的"]);
+  });
+});
+
+describe("a full web storage", () => {
+  const image = (n: number) => ({ id: `img-${n}`, type: "image" as const, dataUrl: `data:image/png;base64,${"A".repeat(4000)}`, mimeType: "image/png" });
+
+  it("drops the oldest images from the stored copy, keeps every text and reports it once", () => {
+    const disk = new SharedStorage();
+    const win = openWindow(disk);
+    const s = win.store.getState();
+    for (let i = 0; i < 3; i++) {
+      vi.setSystemTime(1_700_000_000_000 + i * 1000);
+      s.addMessage({ role: "user", content: `第 ${i} 张`, attachments: [image(i)] });
+    }
+    disk.quota = disk.values.get(key)!.length + 8000;
+
+    vi.setSystemTime(1_700_000_010_000);
+    expect(() => s.addMessage({ role: "user", content: "第 3 张", attachments: [image(3)] })).not.toThrow();
+    expect(() => win.store.getState().tickPomodoro()).not.toThrow();
+
+    const stored = JSON.parse(disk.values.get(key)!).state;
+    const withImages = (list: { content: string; attachments?: unknown[] }[]) =>
+      list.map((m) => [m.content, m.attachments?.length ?? 0]);
+    const expected = [["第 0 张", 0], ["第 1 张", 0], ["第 2 张", 1], ["第 3 张", 1]];
+    expect(withImages(stored.messages)).toEqual(expected);
+    expect(withImages(stored.sessions[0].messages)).toEqual(expected);
+    expect(stored.pomodoro.seconds).toBe(1499);
+    // This window still shows every image.
+    expect(win.store.getState().messages.every((m) => m.attachments?.length === 1)).toBe(true);
+    expect(win.problems.current()).toMatchObject({ kind: "imagesNotSaved", message: "存储空间不足：较早消息中的图片没有保存，文字内容已全部保存。" });
+  });
+
+  it("keeps the change in memory when even the text does not fit, and tries again next time", () => {
+    const disk = new SharedStorage();
+    const win = openWindow(disk);
+    win.store.getState().addTodo("已保存");
+    const saved = disk.values.get(key);
+    disk.quota = saved!.length + 10;
+    const seen: unknown[] = [];
+    win.problems.subscribe(() => seen.push(win.problems.current()?.kind));
+
+    expect(() => win.store.getState().addTodo("这条太长了".repeat(10))).not.toThrow();
+    win.store.getState().setLoading(true);
+    win.store.getState().setLoading(false);
+    expect(win.store.getState().todos).toHaveLength(2);
+    expect(disk.values.get(key)).toBe(saved);
+    expect(seen).toEqual(["notSaved"]);
+
+    disk.quota = Infinity;
+    win.store.getState().tickPomodoro();
+    expect(JSON.parse(disk.values.get(key)!).state.todos).toHaveLength(2);
+  });
+});
+
+describe("numbers that are not finite", () => {
+  it("fall back in an import", () => {
+    const store = createAppStore({ storage: () => new SharedStorage().window() });
+    store.getState().importBackup({ petStats: { exp: "50", level: 2, mood: null }, pomodoro: { seconds: "9", round: 3 } });
+    const s = store.getState();
+    expect(s.petStats).toMatchObject({ exp: 0, level: 2, mood: 80 });
+    expect(s.pomodoro).toEqual({ phase: "idle", seconds: 1500, round: 3, running: false });
+    s.gainExp(10);
+    expect(store.getState().petStats.exp).toBe(10);
+  });
+});
+
+it("re-reading an empty storage changes nothing and writes nothing", async () => {
+  const disk = new SharedStorage();
+  const { store } = openWindow(disk);
+  const before = store.getState();
+  await rereadStore(store);
+  expect(store.getState()).toBe(before);
+  expect(disk.writes).toEqual([]);
+});
