@@ -1,0 +1,90 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { setBridgeForTests, type PebbloShell } from "../app/bridge";
+import { ensureNotificationPermission, notify } from "./notify";
+
+type Permission = "default" | "granted" | "denied";
+
+/** The page's Notification object as the web view gives it: a permission, a request, a constructor. */
+function installNotification(permission: Permission, requestAnswer: Permission = "denied") {
+  const shown: Array<{ title: string; options: unknown }> = [];
+  const requestPermission = vi.fn(async () => requestAnswer);
+  class FakeNotification {
+    static permission = permission;
+    static requestPermission = requestPermission;
+    constructor(title: string, options?: unknown) {
+      shown.push({ title, options });
+    }
+  }
+  vi.stubGlobal("Notification", FakeNotification);
+  return { shown, requestPermission };
+}
+
+function installShell(answer: () => Promise<unknown>) {
+  const invoke = vi.fn<PebbloShell["invoke"]>(answer);
+  setBridgeForTests({ invoke, listen: async () => () => {} });
+  return invoke;
+}
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  setBridgeForTests(null);
+});
+
+describe("ensureNotificationPermission", () => {
+  it.each<[string, Permission, boolean | null, Permission, boolean, boolean]>([
+    // name, page permission, shell answer (null: not in the shell), request answer, asked, result
+    ["default, the shell allows: no question", "default", true, "denied", false, true],
+    ["default, the shell refuses: asks", "default", false, "granted", true, true],
+    ["default, the shell refuses, the request too", "default", false, "denied", true, false],
+    ["granted: neither shell nor user asked", "granted", null, "denied", false, true],
+    ["denied: asks again and stays refused", "denied", null, "denied", true, false],
+    ["denied, the new request grants", "denied", null, "granted", true, true],
+    ["default in a plain browser: the page asks", "default", null, "granted", true, true],
+  ])("%s", async (_name, permission, shell, request, asked, result) => {
+    const { requestPermission } = installNotification(permission, request);
+    const invoke = shell === null ? null : installShell(async () => shell);
+    expect(await ensureNotificationPermission()).toBe(result);
+    expect(requestPermission).toHaveBeenCalledTimes(asked ? 1 : 0);
+    if (invoke && permission === "default") expect(invoke).toHaveBeenCalledWith("notification.is_permission_granted", {});
+    if (invoke && permission !== "default") expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it("is false without a Notification object", async () => {
+    expect(await ensureNotificationPermission()).toBe(false);
+  });
+});
+
+describe("notify", () => {
+  it("shows exactly the title and body, nothing else", async () => {
+    const { shown } = installNotification("default");
+    installShell(async () => true);
+    await notify("待办提醒", "喝水 <b>&</b>");
+    expect(shown).toEqual([{ title: "待办提醒", options: { body: "喝水 <b>&</b>" } }]);
+  });
+
+  it("shows nothing and reports nothing when refused", async () => {
+    const { shown } = installNotification("denied", "denied");
+    await expect(notify("番茄钟", "休息一下")).resolves.toBeUndefined();
+    expect(shown).toEqual([]);
+  });
+
+  it("fails with the error of a failed permission query", async () => {
+    const { shown } = installNotification("default");
+    installShell(async () => Promise.reject("通知服务不可用"));
+    await expect(notify("a", "b")).rejects.toBe("通知服务不可用");
+    expect(shown).toEqual([]);
+  });
+
+  it("fails with the error of a failed display", async () => {
+    class Broken {
+      static permission = "granted";
+      static requestPermission = vi.fn();
+      constructor() {
+        throw new TypeError("Illegal constructor");
+      }
+    }
+    vi.stubGlobal("Notification", Broken);
+    await expect(notify("a", "b")).rejects.toThrow("Illegal constructor");
+  });
+});
