@@ -77,6 +77,8 @@ export async function* anthropicClient(request: ChatRequest): TextPieces {
     for await (const event of stream) {
       if (event.type === "content_block_delta" && event.delta.type === "text_delta") yield event.delta.text;
     }
+    // The library's event stream ends quietly when it is aborted.
+    if (signal?.aborted) throw abortError();
   } catch (error) {
     throw stopped(error, signal);
   }

@@ -1,0 +1,126 @@
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import type { AppSettings } from "../state/types";
+import { anthropicMessage, anthropicStream } from "../tests/servers/replies.mjs";
+import { startScriptedServer, type ScriptedServer } from "../tests/servers/scripted.mjs";
+import { setAnthropicBaseUrlForTests } from "./anthropic";
+import { completeOnce, streamChatReply } from "./entry";
+import { collect } from "./testing/harness";
+import { settingsWith } from "./testing/settings";
+
+let server: ScriptedServer;
+beforeAll(async () => {
+  server = await startScriptedServer();
+  setAnthropicBaseUrlForTests(server.url);
+});
+afterAll(async () => {
+  setAnthropicBaseUrlForTests(null);
+  await server.close();
+});
+beforeEach(() => server.reset());
+
+function claude(partial: Partial<AppSettings> = {}): AppSettings {
+  return settingsWith({
+    aiProvider: "anthropic",
+    apiKey: "sk-ant-test",
+    model: "claude-haiku-4-5-20251001",
+    maxTokens: 8192,
+    personality: "gentle",
+    customSkills: [],
+    ...partial,
+  });
+}
+
+describe("Anthropic client", () => {
+  it.each([true, false])("streams the reply with streamOutput %s", async (streamOutput) => {
+    server.enqueue(anthropicStream(["你", "好", "呀"], { toolJson: ['{"a":', "1}"] }));
+    const seen: string[] = [];
+    const outcome = await collect(
+      streamChatReply("问", [{ role: "assistant", content: "在呢" }], claude({ streamOutput }), (p) => seen.push(p)),
+    );
+    expect(outcome).toEqual({ pieces: ["你", "好", "呀"], text: "你好呀" });
+    expect(seen).toEqual([]);
+    const [request] = server.requests;
+    expect(request.path).toBe("/v1/messages");
+    expect(request.headers["anthropic-dangerous-direct-browser-access"]).toBe("true");
+    expect(request.json).toEqual({
+      model: "claude-haiku-4-5-20251001",
+      max_tokens: 8192,
+      system: expect.stringContaining("小柔"),
+      messages: [
+        { role: "assistant", content: "在呢" },
+        { role: "user", content: "问" },
+      ],
+      stream: true,
+    });
+  });
+
+  it("puts the image block before the text", async () => {
+    server.enqueue(anthropicStream(["看到了"]));
+    const image = { dataUrl: "data:image/jpeg;base64,/9j/", mimeType: "image/jpeg", base64: "/9j/" };
+    await collect(streamChatReply("这是什么", [], claude(), undefined, undefined, image));
+    expect(server.requests[0].json.messages).toEqual([
+      {
+        role: "user",
+        content: [
+          { type: "image", source: { type: "base64", media_type: "image/jpeg", data: "/9j/" } },
+          { type: "text", text: "这是什么" },
+        ],
+      },
+    ]);
+  });
+
+  it("warns without a key and sends nothing", async () => {
+    const outcome = await collect(streamChatReply("问", [], claude({ apiKey: "" })));
+    expect(outcome.pieces).toEqual(["⚠️ 请先在设置中填写 Claude API Key"]);
+    expect(await completeOnce("问", claude({ apiKey: "" }))).toBe("");
+    expect(server.requests).toEqual([]);
+  });
+
+  it("ends with AbortError when stopped mid-stream", async () => {
+    const controller = new AbortController();
+    // The first delta arrives, then the body stays open.
+    server.enqueue({ chunks: anthropicStream(["一", "二"]).chunks!.slice(0, 3), hang: true });
+    const outcome = await collect(
+      (async function* () {
+        for await (const piece of streamChatReply("问", [], claude(), undefined, controller.signal)) {
+          yield piece;
+          controller.abort();
+        }
+      })(),
+    );
+    expect(outcome.pieces).toEqual(["一"]);
+    expect(outcome.error).toMatchObject({ name: "AbortError", message: "请求已停止" });
+    expect(server.requests).toHaveLength(1);
+  });
+
+  it("ends with AbortError when stopped before the start", async () => {
+    const controller = new AbortController();
+    controller.abort();
+    const outcome = await collect(streamChatReply("问", [], claude(), undefined, controller.signal));
+    expect(outcome.error).toMatchObject({ name: "AbortError", message: "请求已停止" });
+    expect(server.requests).toEqual([]);
+  });
+});
+
+describe("Anthropic one-shot", () => {
+  it.each<[unknown[], string]>([
+    [[{ type: "text", text: "一句话" }, { type: "text", text: "第二块" }], "一句话"],
+    [[{ type: "thinking", thinking: "…", signature: "s" }, { type: "text", text: "x" }], ""],
+    [[], ""],
+  ])("returns the first text block of %j", async (content, expected) => {
+    server.enqueue(anthropicMessage(content));
+    expect(await completeOnce("点我一下", claude({ maxTokens: 8192 }))).toBe(expected);
+    expect(server.requests).toHaveLength(1);
+    expect(server.requests[0].json).toEqual({
+      model: "claude-haiku-4-5-20251001",
+      max_tokens: 1024,
+      messages: [{ role: "user", content: "点我一下" }],
+    });
+  });
+
+  it("keeps a lower token limit the caller set", async () => {
+    server.enqueue(anthropicMessage([{ type: "text", text: "好" }]));
+    await completeOnce("点我一下", claude({ maxTokens: 80 }));
+    expect(server.requests[0].json.max_tokens).toBe(80);
+  });
+});
