@@ -102,7 +102,11 @@ export function merge<S extends AppState>(persisted: unknown, current: S): S {
     if (value !== undefined && fieldFits[field](value)) target[field] = value;
   }
   if (!isDict(persisted.pendingDialogDraft)) next.pendingDialogDraft = undefined;
-  if (next.settings !== current.settings) next.settings = restoreKeys(current.settings, next.settings);
+  if (next.settings !== current.settings) {
+    // Unchanged settings keep their identity, so views that read them are not redrawn on every re-read.
+    const same = JSON.stringify(next.settings) === JSON.stringify(storedSettings(current.settings));
+    next.settings = same ? current.settings : restoreKeys(current.settings, next.settings);
+  }
   return next;
 }
 

@@ -237,6 +237,25 @@ describe("re-reading", () => {
     expect(a.rereads).toHaveLength(0);
     expect(b.rereads).toHaveLength(2);
   });
+
+  it("a re-read of an unchanged value keeps every field as it was", async () => {
+    const disk = new SharedStorage();
+    const a = openWindow(disk);
+    const b = openWindow(disk);
+    a.store.getState().addMessage({ role: "user", content: "你好" });
+    b.store.getState().updateSettings({ apiKey: "sk-b" });
+    await settle(disk);
+    const before = b.store.getState();
+    // Another key of the same storage changes, as the pet's custom images do.
+    disk.window().setItem("pet-skin", "data:image/png;base64,AA");
+    await settle(disk);
+    const after = b.store.getState();
+    expect(b.rereads.at(-1)?.key).toBe("pet-skin");
+    for (const field of ["messages", "sessions", "todos", "pomodoro", "petStats", "settings"] as const) {
+      expect(after[field]).toBe(before[field]);
+    }
+    expect(after.settings.apiKey).toBe("sk-b");
+  });
 });
 
 describe("two windows writing", () => {
