@@ -4,7 +4,7 @@ import type { AppSettings } from "../state/types";
 import { abortError, isAbortError } from "./errors";
 import { providerOf } from "./providers";
 import { buildSystemPrompt } from "./systemPrompt";
-import type { ChatRequest, HistoryMessage, PendingImage, TextPieces } from "./types";
+import type { HistoryMessage, PendingImage, TextPieces } from "./types";
 
 type AnthropicMessage = Anthropic.MessageParam;
 
@@ -56,8 +56,15 @@ function stopped(error: unknown, signal: AbortSignal | undefined): unknown {
 // Always streamed, whatever the stream setting: the reply arrives as text deltas.
 // No temperature: the library speaks API version 2026-10-21, which refuses every sampling key
 // with a 400, even at its default value.
-export async function* anthropicClient(request: ChatRequest): TextPieces {
-  const { text, history, settings, signal, image } = request;
+// onChunk is not called: the caller sees every piece as it is passed on.
+export async function* anthropicClient(
+  text: string,
+  history: readonly HistoryMessage[],
+  settings: AppSettings,
+  _onChunk?: (piece: string) => void,
+  signal?: AbortSignal,
+  image?: PendingImage,
+): TextPieces {
   if (!settings.apiKey) {
     yield `⚠️ 请先在设置中填写 ${providerOf(settings.aiProvider).label} API Key`;
     return;

@@ -23,18 +23,17 @@ export function streamChatReply(
   signal?: AbortSignal,
   image?: PendingImage,
 ): TextPieces {
-  const request = { text, history, settings, onChunk, signal, image };
-  if (isOpenAiCompatible(settings.aiProvider)) return compatClient(request);
-  if (settings.aiProvider === "gemini") return geminiClient(request);
-  return anthropicClient(request);
+  if (isOpenAiCompatible(settings.aiProvider)) return compatClient(text, history, settings, onChunk, signal, image);
+  if (settings.aiProvider === "gemini") return geminiClient(text, history, settings, onChunk, signal, image);
+  return anthropicClient(text, history, settings, onChunk, signal, image);
 }
 
 // One short reply. The prompt goes out as given: callers build it and lower the token limit
 // on their own copy of the settings.
 export async function completeOnce(prompt: string, settings: AppSettings): Promise<string> {
   const whole = { ...settings, streamOutput: false };
-  if (isOpenAiCompatible(settings.aiProvider)) return joined(compatClient({ text: prompt, history: [], settings: whole }));
-  if (settings.aiProvider === "gemini") return joined(geminiClient({ text: prompt, history: [], settings: whole }));
+  if (isOpenAiCompatible(settings.aiProvider)) return joined(compatClient(prompt, [], whole));
+  if (settings.aiProvider === "gemini") return joined(geminiClient(prompt, [], whole));
   return anthropicOnce(prompt, settings);
 }
 

@@ -4,7 +4,7 @@ import { abortError, friendlyError, isAbortError } from "./errors";
 import { providerOf, rawBase } from "./providers";
 import { sseDataPayloads } from "./sse";
 import { buildSystemPrompt } from "./systemPrompt";
-import type { ChatRequest, HistoryMessage, PendingImage, TextPieces } from "./types";
+import type { HistoryMessage, PendingImage, TextPieces } from "./types";
 
 type GeminiPart = { text: string } | { inlineData: { mimeType: string; data: string } };
 
@@ -71,8 +71,15 @@ async function* bodyText(body: ReadableStream<Uint8Array>): AsyncGenerator<strin
   }
 }
 
-export async function* geminiClient(request: ChatRequest): TextPieces {
-  const { text, history, settings, signal, image } = request;
+// onChunk is not called by this client either.
+export async function* geminiClient(
+  text: string,
+  history: readonly HistoryMessage[],
+  settings: AppSettings,
+  _onChunk?: (piece: string) => void,
+  signal?: AbortSignal,
+  image?: PendingImage,
+): TextPieces {
   const row = providerOf(settings.aiProvider);
   const base = rawBase(settings);
   const apiKey = settings.apiKey;

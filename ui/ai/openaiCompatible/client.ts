@@ -1,6 +1,7 @@
 import { isAbortError } from "../errors";
 import { apiBase, providerOf } from "../providers";
-import type { ChatRequest, TextPieces } from "../types";
+import type { AppSettings } from "../../state/types";
+import type { HistoryMessage, PendingImage, TextPieces } from "../types";
 import { chatBody, structuredBody, type Turn } from "./bodies";
 import { runLadder } from "./ladder";
 import { isGpt5Exact, isUnofficialOpenAiBase, resolveApiMode } from "./mode";
@@ -15,8 +16,14 @@ function requestHeaders(apiKey: string, accept: string): Headers {
 }
 
 // The OpenAI-compatible client: one streamed attempt, then whole requests down the ladder.
-export async function* compatClient(request: ChatRequest): TextPieces {
-  const { text, history, settings, onChunk, signal, image } = request;
+export async function* compatClient(
+  text: string,
+  history: readonly HistoryMessage[],
+  settings: AppSettings,
+  onChunk?: (piece: string) => void,
+  signal?: AbortSignal,
+  image?: PendingImage,
+): TextPieces {
   const base = apiBase(settings);
   const row = providerOf(settings.aiProvider);
   if (base === "") {

@@ -2,6 +2,15 @@ import { invoke, isInApp, listen } from "../../app/bridge";
 import { abortError, isAbortError, StatusError } from "../errors";
 import type { TextPieces } from "../types";
 
+export type Headers = Record<string, string>;
+
+// The argument `payload` of both proxy commands.
+export interface HttpRequestPayload {
+  url: string;
+  headers?: Headers | null;
+  body: unknown;
+}
+
 // The native proxy's reply to ai_http_post.
 export interface AiHttpReply {
   status: number;
@@ -23,8 +32,6 @@ export interface AiStreamError {
   status: number | null;
   error: string;
 }
-
-export type Headers = Record<string, string>;
 
 // The bridge rejects with the native error text itself; callers read `.message`.
 function asError(reason: unknown): unknown {
@@ -60,7 +67,7 @@ export async function proxyPost(url: string, headers: Headers, body: unknown, si
   // A stop answers at once; the native request runs on and its reply is dropped.
   const aborted = whenAborted(signal);
   try {
-    const call = invoke<AiHttpReply>("ai_http_post", { payload: { url, headers, body } }).catch((reason: unknown) => {
+    const call = invoke<AiHttpReply>("ai_http_post", { payload: { url, headers, body } satisfies HttpRequestPayload }).catch((reason: unknown) => {
       throw asError(reason);
     });
     return await Promise.race([call, aborted.promise]);
@@ -154,7 +161,7 @@ async function* bridgeStream(url: string, headers: Headers, body: unknown, signa
     if (signal?.aborted) throw abortError();
     signal?.addEventListener("abort", onAbort, { once: true });
 
-    invoke("ai_http_stream", { requestId, payload: { url, headers, body } }).then(
+    invoke("ai_http_stream", { requestId, payload: { url, headers, body } satisfies HttpRequestPayload }).then(
       () => {
         replied = true;
         poke();
