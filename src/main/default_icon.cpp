@@ -26,9 +26,9 @@ constexpr bool in_face(double x, double y) { return in_circle(x, y, 8, 8, 7.6); 
 constexpr bool in_feature(double x, double y) {
   if (in_circle(x, y, 5.4, 6.4, 1.35) || in_circle(x, y, 10.6, 6.4, 1.35)) return true;
   // The smile: a band of a ring below its centre, cut off towards the sides.
-  const double dx = x - 8, dy = y - 8.2;
+  const double dx = x - 8, dy = y - 8.0;
   const double d2 = dx * dx + dy * dy;
-  return d2 >= 2.75 * 2.75 && d2 <= 3.85 * 3.85 && dy > 0.9 && dy * 1.1 > (dx < 0 ? -dx : dx) * 0.45;
+  return d2 >= 2.5 * 2.5 && d2 <= 3.7 * 3.7 && dy > 1.2;
 }
 
 constexpr std::uint8_t channel(double v) { return static_cast<std::uint8_t>(v + 0.5); }

@@ -1,10 +1,8 @@
 #include "main/windows.hpp"
 
-#include "main/pet_window.hpp"
-
 namespace pebblo {
 
-bool handle_window_event(Platform& platform, std::string_view label, WindowEvent event) {
+bool handle_window_event(Platform& platform, std::string_view label, WindowEvent event, PlaceSpeechBubble place) {
   switch (event) {
     case WindowEvent::moved: {
       // The bubble follows the pet, also when the program moved the pet itself.
@@ -13,7 +11,7 @@ bool handle_window_event(Platform& platform, std::string_view label, WindowEvent
       if (!visible || !*visible) return false;
       auto size = platform.outer_size("speech");
       if (!size) return false;
-      place_speech_bubble(platform, *size);
+      place(platform, *size);
       return false;
     }
     case WindowEvent::close_requested: {

@@ -4,12 +4,18 @@
 // failed window operation is dropped.
 #include <string_view>
 
+#include "main/pet_window.hpp"
 #include "platform/platform.hpp"
 
 namespace pebblo {
 
-// The window-event hook. Returns true when a close request was turned into a hide.
-bool handle_window_event(Platform& platform, std::string_view label, WindowEvent event);
+// Moves the speech window beside the pet; `size` is the speech window's outer size.
+using PlaceSpeechBubble = void (*)(Platform& platform, PixelSize size);
+
+// The window-event hook. Returns true when a close request was turned into a hide. `place`
+// is the bubble placement the move rule runs.
+bool handle_window_event(Platform& platform, std::string_view label, WindowEvent event,
+                         PlaceSpeechBubble place = place_speech_bubble);
 
 void hide_window(Platform& platform, std::string_view label);
 // Pet and speech lose their shadow first; then show, then focus. Never moves, resizes or

@@ -228,7 +228,8 @@ class FakeBackend : public ShellBackend {
   CommandHook command_hook;
   SetupHook setup_hook;
   std::optional<result<void>> setup_result;
-  const AppContext* ran_with = nullptr;
+  std::optional<AppContext> ran_with;  // a copy: run_app's own ends with it
+  std::function<void()> during_run;    // what the test does while the loop "runs"
   std::optional<TraySpec> tray;
   std::function<void(std::string_view)> on_menu;
   std::function<void(const TrayIconEvent&)> on_icon;
@@ -261,8 +262,9 @@ class FakeBackend : public ShellBackend {
   }
   int run(const AppContext& context) override {
     steps.push_back("run");
-    ran_with = &context;
+    ran_with = context;
     setup_result = setup_hook();
+    if (during_run) during_run();
     return 0;
   }
   Platform& platform() override { return fake; }
