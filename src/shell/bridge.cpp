@@ -1,0 +1,133 @@
+#include "shell/bridge.hpp"
+
+#include <jsc/jsc.h>
+
+#include "shell/portable/app_origin.hpp"
+#include "shell/scripts.hpp"
+
+namespace pebblo::shell {
+namespace {
+
+constexpr const char* kChannel = "pebblo";
+// The page object keeps the delivery function out of reach of accidental overwrites; the
+// event name and payload arrive as arguments, never as script source.
+constexpr const char* kDeliver = "const deliver = window.__PEBBLO_DELIVER__; if (deliver) deliver(event, payload);";
+
+std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// Holds the page's pending promise until the program answers it. A call that is dropped
+// unanswered (a task that ends without replying) lets WebKit settle the promise with
+// `undefined`, which the page object turns into a rejection.
+struct PendingReply {
+  handle<WebKitScriptMessageReply*, webkit_script_message_reply_unref> reply;
+  gobject_ptr<JSCContext> context;
+
+  PendingReply() = default;
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  // The last owner may be a task thread; WebKit objects are let go on the main thread only.
+  ~PendingReply() {
+    if (!reply && !context) return;
+    struct Leftover {
+      WebKitScriptMessageReply* reply;
+      JSCContext* context;
+    };
+    auto* leftover = new Leftover{reply.release(), context.release()};
+    g_idle_add(
+        +[](gpointer p) -> gboolean {
+          auto* l = static_cast<Leftover*>(p);
+          if (l->reply) webkit_script_message_reply_unref(l->reply);
+          if (l->context) g_object_unref(l->context);
+          delete l;
+          return G_SOURCE_REMOVE;
+        },
+        leftover);
+  }
+
+  void answer(const std::string& text) {
+    if (!reply) return;
+    gobject_ptr<JSCValue> value(jsc_value_new_string(context.get(), text.c_str()));
+    webkit_script_message_reply_return_value(reply.get(), value.get());
+    reply.reset();
+    value.reset();
+    context.reset();
+  }
+};
+
+gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto& w = *static_cast<ShellWindow*>(data);
+  auto pending = std::make_shared<PendingReply>();
+  pending->reply.reset(webkit_script_message_reply_ref(reply));
+  pending->context = ref_object(jsc_value_get_context(value));
+  auto answer = [pending](std::string text) { pending->answer(text); };
+
+  // Only pages of the app origin reach the program; the view's address is checked again here
+  // in case a page ever got somewhere else.
+  const char* uri = w.view ? webkit_web_view_get_uri(w.view) : nullptr;
+  if (!uri || !is_app_uri(uri)) {
+    answer(reply_envelope(error{0, "调用被拒绝：页面不属于 Pebblo"}));
+    return TRUE;
+  }
+  if (!jsc_value_is_string(value)) {
+    answer(reply_envelope(error{0, "调用被拒绝：消息格式无效"}));
+    return TRUE;
+  }
+  gchar_ptr text(jsc_value_to_string(value));
+  w.shell->page_call(w, text.get(), std::move(answer));
+  return TRUE;
+}
+
+}  // namespace
+
+std::string reply_envelope(const result<json>& reply) {
+  json envelope = json::object();
+  if (reply) {
+    envelope["ok"] = true;
+    envelope["value"] = *reply;
+  } else {
+    envelope["ok"] = false;
+    envelope["error"] = reply.error().message;
+  }
+  return dump(envelope);
+}
+
+void connect_page_channel(ShellWindow& w) {
+  WebKitUserContentManager* content = w.content.get();
+  const char* allowed[] = {"pebblo://localhost/*", nullptr};
+  handle<WebKitUserScript*, webkit_user_script_unref> script(
+      webkit_user_script_new(scripts::bridge.data(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed, nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kChannel, nullptr);
+  connect_signal(content, "script-message-with-reply-received::pebblo", on_page_message, &w);
+}
+
+void GtkShell::page_call(ShellWindow& w, std::string_view message, std::function<void(std::string)> answer) {
+  json parsed = json::parse(message, nullptr, false);
+  if (!parsed.is_object() || !parsed.contains("name") || !parsed["name"].is_string()) {
+    answer(reply_envelope(error{0, "调用被拒绝：消息格式无效"}));
+    return;
+  }
+  std::string name = parsed["name"].get<std::string>();
+  json args = parsed.contains("args") && parsed["args"].is_object() ? std::move(parsed["args"]) : json::object();
+  Reply reply(*this, [answer = std::move(answer)](result<json> value) { answer(reply_envelope(value)); });
+  CommandCall call{name, std::move(args), w.spec.label, std::move(reply)};
+  bool handled = m_command_hook && m_command_hook(std::move(call));
+  if (!handled && !call.reply.is_sent()) call.reply.reject("Command " + name + " not found");
+}
+
+void GtkShell::emit_impl(const std::string& event, const json& payload) {
+  if (!g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr)) return;
+  std::string text = dump(payload);
+  for (auto& w : m_windows) {
+    if (!w->view) continue;
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
+    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(text.c_str()));
+    webkit_web_view_call_async_javascript_function(w->view, kDeliver, -1, g_variant_builder_end(&args), nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+}  // namespace pebblo::shell

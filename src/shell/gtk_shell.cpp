@@ -1,0 +1,184 @@
+// The shell's life: registrations, the primary instance's start, hooks, and the ways out.
+#include "shell/gtk_shell.hpp"
+
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/single_instance.hpp"
+#include "shell/shortcuts.hpp"
+#include "shell/tray.hpp"
+#ifdef PEBBLO_TEST_BUILD
+#include "shell/test_control.hpp"
+#endif
+
+namespace pebblo::shell {
+namespace {
+
+gobject_ptr<WebKitSettings> page_settings() {
+  gobject_ptr<WebKitSettings> settings(webkit_settings_new());
+  // Six small pages do not need the GPU; without it the one web process stays far smaller.
+  webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_page_cache(settings.get(), FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  webkit_settings_set_default_charset(settings.get(), "utf-8");
+  return settings;
+}
+
+gobject_ptr<GdkPixbuf> icon_of(const AppContext& context) {
+  size_t expected = size_t(context.icon_width) * context.icon_height * 4;
+  if (context.icon_rgba.size() != expected || expected == 0) return {};
+  gbytes_ptr bytes(g_bytes_new(context.icon_rgba.data(), context.icon_rgba.size()));
+  return gobject_ptr<GdkPixbuf>(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                          int(context.icon_width), int(context.icon_height),
+                                                          int(context.icon_width) * 4));
+}
+
+gboolean on_quit_signal(gpointer data) {
+  static_cast<GtkShell*>(data)->quit(0);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+GtkShell::GtkShell(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
+
+GtkShell::~GtkShell() = default;
+
+void GtkShell::register_single_instance(SecondLaunchHook on_second_launch) {
+  m_second_launch_hook = std::move(on_second_launch);
+}
+
+// The key-value store facility is registered for parity with the product's other builds;
+// nothing in the program or its pages uses it, so there is nothing to set up here.
+void GtkShell::register_key_value_store() {}
+
+void GtkShell::register_notifications() { m_allow_notifications = true; }
+
+// Global shortcuts need no set-up before their first registration: each one grabs its key on
+// the root window when `register_shortcut` is called.
+void GtkShell::register_global_shortcuts() {}
+
+void GtkShell::register_autostart(std::vector<std::string> launch_args) { m_autostart_args = std::move(launch_args); }
+
+void GtkShell::set_window_event_hook(WindowEventHook hook) { m_window_event_hook = std::move(hook); }
+void GtkShell::set_command_hook(CommandHook hook) { m_command_hook = std::move(hook); }
+void GtkShell::set_setup_hook(SetupHook hook) { m_setup_hook = std::move(hook); }
+
+int GtkShell::run(const AppContext& context) {
+  m_context = &context;
+  // Global key grabs, absolute window placement and screen capture all need X11.
+  gdk_set_allowed_backends("x11");
+  m_single_instance = std::make_unique<SingleInstance>(*this, context.identity.identifier);
+  return m_single_instance->run(m_argc, m_argv);
+}
+
+void GtkShell::start() {
+  if (m_is_started) return;
+  m_is_started = true;
+  g_unix_signal_add(SIGTERM, on_quit_signal, this);
+  g_unix_signal_add(SIGINT, on_quit_signal, this);
+#ifdef PEBBLO_TEST_BUILD
+  m_test_control = TestControl::from_environment(*this);
+#endif
+  m_icon = icon_of(*m_context);
+  m_page_settings = page_settings();
+  create_web_context();
+  for (const auto& spec : m_context->windows)
+    if (spec.create) create_window(spec);
+
+  if (m_setup_hook) {
+    auto done = m_setup_hook();
+    if (!done) {
+      std::fprintf(stderr, "Pebblo 启动失败：%s\n", done.error().message.c_str());
+      std::abort();
+    }
+  }
+  m_is_setup_done = true;
+#ifdef PEBBLO_TEST_BUILD
+  if (m_test_control) m_test_control->setup_done();
+#endif
+}
+
+void GtkShell::second_launch(std::vector<std::string> argv, std::string cwd) {
+  if (m_is_started && m_second_launch_hook) m_second_launch_hook(std::move(argv), std::move(cwd));
+}
+
+ShellWindow* GtkShell::find(std::string_view label) {
+  for (auto& w : m_windows)
+    if (w->spec.label == label) return w.get();
+  return nullptr;
+}
+
+ShellWindow* GtkShell::find(WebKitWebView* view) {
+  for (auto& w : m_windows)
+    if (view && w->view == view) return w.get();
+  return nullptr;
+}
+
+bool GtkShell::window_event(ShellWindow& w, WindowEvent event) {
+  // While the program tears its windows down on the way out, their destruction is not a rule's
+  // business: the onboarding rule would end the process before web storage is written.
+  if (m_is_quitting || !m_window_event_hook) return false;
+  return m_window_event_hook(w.spec.label, event);
+}
+
+void GtkShell::page_loaded(ShellWindow& w) { w.is_loaded = true; }
+
+void GtkShell::quit(int code) {
+  if (m_is_quitting) return;
+  m_is_quitting = true;
+  // Destroying the views closes their pages; WebKit then writes what they put in web storage.
+  for (auto& w : m_windows) {
+    if (!w->window) continue;
+    w->is_closing = true;
+    gtk_widget_destroy(GTK_WIDGET(w->window));
+  }
+  flush_web_storage();
+  // Task threads may still be waiting on the network; nothing of theirs needs to finish.
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+void GtkShell::request_exit_impl(int code) {
+  struct Request {
+    GtkShell* shell;
+    int code;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer p) -> gboolean {
+        auto* r = static_cast<Request*>(p);
+        r->shell->quit(r->code);
+        return G_SOURCE_REMOVE;
+      },
+      new Request{this, code}, +[](gpointer p) { delete static_cast<Request*>(p); });
+}
+
+void GtkShell::exit_now_impl(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}
+
+void GtkShell::wake_main_impl() {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer p) -> gboolean {
+        static_cast<GtkShell*>(p)->run_posted();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+std::optional<std::filesystem::path> GtkShell::app_data_dir_impl() {
+  const char* base = g_get_user_data_dir();
+  if (!base || !*base) return std::nullopt;
+  std::string identifier = m_context ? m_context->identity.identifier : std::string("com.pebblo.app");
+  return std::filesystem::path(base) / identifier;
+}
+
+}  // namespace pebblo::shell

@@ -1,0 +1,165 @@
+#pragma once
+// The Linux desktop backend: GTK 3 windows, one WebKitGTK web process for all six pages, the
+// command bridge, single instance on the session bus, XDG autostart, tray and shortcuts.
+// The class is one object, but its parts live in files by job: windows (shell_window.cpp,
+// window_ops.cpp), pages (web_context.cpp, asset_scheme.cpp, bridge.cpp, page_guard.cpp),
+// process (gtk_shell.cpp, single_instance.cpp, autostart.cpp), tray.cpp, shortcuts.cpp and,
+// in test builds only, test_control.cpp.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/shell_backend.hpp"
+#include "platform/platform.hpp"
+#include "shell/glib_handle.hpp"
+
+namespace pebblo::shell {
+
+class SingleInstance;
+class Tray;
+class Shortcuts;
+class TestControl;
+class GtkShell;
+
+// One of the six windows. Entries stay in the list after their window is destroyed, with
+// `window` and `view` null, so every later lookup by label finds nothing and does nothing.
+struct ShellWindow {
+  GtkShell* shell = nullptr;
+  WindowSpec spec;
+  GtkWindow* window = nullptr;  // owned by GTK's toplevel list; cleared on "destroy"
+  WebKitWebView* view = nullptr;
+  gobject_ptr<WebKitUserContentManager> content;
+  bool is_above = false;
+  bool is_loaded = false;
+  bool is_closing = false;
+  GdkWindowState state = GdkWindowState(0);
+  std::optional<GdkPoint> last_position;  // of the last configure, to tell moves from resizes
+  std::optional<GdkPoint> hidden_at;      // where it was when hidden, so showing puts it back
+  // The last left-button press inside the page, for window moves started from the page.
+  struct Press {
+    double x_root = 0, y_root = 0;
+    guint32 time = 0;
+  };
+  std::optional<Press> last_press;
+  bool in_resize_band = false;
+};
+
+class GtkShell final : public ShellBackend, public Platform {
+ public:
+  GtkShell(int argc, char** argv);
+  ~GtkShell() override;
+
+  // --- ShellBackend ---
+  void register_single_instance(SecondLaunchHook on_second_launch) override;
+  void register_key_value_store() override;
+  void register_notifications() override;
+  void register_global_shortcuts() override;
+  void register_autostart(std::vector<std::string> launch_args) override;
+  void set_window_event_hook(WindowEventHook hook) override;
+  void set_command_hook(CommandHook hook) override;
+  void set_setup_hook(SetupHook hook) override;
+  int run(const AppContext& context) override;
+  Platform& platform() override { return *this; }
+  result<void> build_tray(const TraySpec& spec, std::function<void(std::string_view item_id)> on_menu,
+                          std::function<void(const TrayIconEvent&)> on_icon) override;
+  result<void> register_shortcut(const ShortcutSpec& spec, std::function<void(ButtonState)> handler) override;
+
+  // --- used by the parts of the shell ---
+  ShellWindow* find(std::string_view label);
+  ShellWindow* find(WebKitWebView* view);
+  const std::vector<std::unique_ptr<ShellWindow>>& windows() const { return m_windows; }
+  const AppContext* context() const { return m_context; }
+  bool is_setup_done() const { return m_is_setup_done; }
+  // The window-event hook, on the main thread; true when a close request became a hide.
+  bool window_event(ShellWindow& w, WindowEvent event);
+  // One call from a page, already checked to come from the app origin.
+  void page_call(ShellWindow& w, std::string_view message, std::function<void(std::string)> answer);
+  // The graceful end: the pages go first so WebKit writes web storage out, then the process.
+  void quit(int code);
+  // Called once each page has loaded; for start-up timing in test builds.
+  void page_loaded(ShellWindow& w);
+  // The primary instance's own start: windows, then the setup hook.
+  void start();
+  void second_launch(std::vector<std::string> argv, std::string cwd);
+  WebKitWebContext* web_context() const { return m_web_context.get(); }
+
+ protected:
+  bool has_window_impl(std::string_view label) override;
+  result<void> show_impl(std::string_view label) override;
+  result<void> hide_impl(std::string_view label) override;
+  result<void> focus_impl(std::string_view label) override;
+  result<void> set_shadow_impl(std::string_view label, bool on) override;
+  result<bool> is_visible_impl(std::string_view label) override;
+  result<bool> is_focused_impl(std::string_view label) override;
+  result<PixelSize> outer_size_impl(std::string_view label) override;
+  result<PixelSize> inner_size_impl(std::string_view label) override;
+  result<PixelPoint> outer_position_impl(std::string_view label) override;
+  result<void> set_size_impl(std::string_view label, PixelSize size) override;
+  result<void> set_position_impl(std::string_view label, PixelPoint at) override;
+  result<void> set_always_on_top_impl(std::string_view label, bool on) override;
+  result<bool> is_always_on_top_impl(std::string_view label) override;
+  result<void> set_fullscreen_impl(std::string_view label, bool on) override;
+  result<bool> is_fullscreen_impl(std::string_view label) override;
+  result<void> toggle_maximize_impl(std::string_view label) override;
+  result<bool> is_maximized_impl(std::string_view label) override;
+  result<bool> is_minimized_impl(std::string_view label) override;
+  result<double> scale_factor_impl(std::string_view label) override;
+  result<std::string> title_impl(std::string_view label) override;
+  result<Monitor> current_monitor_impl(std::string_view label) override;
+  result<Monitor> primary_monitor_impl() override;
+  result<void> start_dragging_impl(std::string_view label) override;
+  result<void> close_impl(std::string_view label) override;
+  void emit_impl(const std::string& event, const json& payload) override;
+  void wake_main_impl() override;
+  std::optional<std::filesystem::path> app_data_dir_impl() override;
+  void request_exit_impl(int code) override;
+  [[noreturn]] void exit_now_impl(int code) override;
+  result<void> autostart_enable_impl() override;
+  result<void> autostart_disable_impl() override;
+  result<bool> autostart_is_enabled_impl() override;
+
+ private:
+  void create_web_context();
+  // Waits, briefly, until the network process has taken in every page's web storage writes.
+  void flush_web_storage();
+  void create_window(const WindowSpec& spec);
+  void apply_size_limits(ShellWindow& w, std::optional<GdkPoint> fixed_size);
+  void close_now(const std::string& label);
+  // The window that exists and is not being torn down, or an error naming the label.
+  result<ShellWindow*> live(std::string_view label);
+
+  int m_argc;
+  char** m_argv;
+  std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+  const AppContext* m_context = nullptr;
+  std::vector<std::unique_ptr<ShellWindow>> m_windows;
+  gobject_ptr<WebKitWebContext> m_web_context;
+  gobject_ptr<WebKitWebsiteDataManager> m_data_manager;
+  gobject_ptr<WebKitSettings> m_page_settings;
+  gobject_ptr<GdkPixbuf> m_icon;
+
+  WindowEventHook m_window_event_hook;
+  CommandHook m_command_hook;
+  SetupHook m_setup_hook;
+  SecondLaunchHook m_second_launch_hook;
+  std::vector<std::string> m_autostart_args;
+  bool m_is_started = false;
+  bool m_is_setup_done = false;
+  bool m_is_quitting = false;
+  bool m_allow_notifications = false;
+
+  std::unique_ptr<SingleInstance> m_single_instance;
+  std::unique_ptr<Tray> m_tray;
+  std::unique_ptr<Shortcuts> m_shortcuts;
+#ifdef PEBBLO_TEST_BUILD
+  std::unique_ptr<TestControl> m_test_control;
+#endif
+};
+
+}  // namespace pebblo::shell

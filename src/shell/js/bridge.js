@@ -1,0 +1,109 @@
+// Injected at document start into the top frame of every page of the app origin. Defines the
+// one object through which the page reaches the program: invoke(name, args) and
+// listen(event, handler). Each call travels as one JSON string, because a structured value
+// that cannot be cloned would leave WebKit's reply promise unsettled forever.
+(() => {
+  "use strict";
+  if (window.top !== window || window.__PEBBLO_SHELL__) return;
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.pebblo;
+  if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+
+  const textOf = (reason) => {
+    if (typeof reason === "string") return reason;
+    if (reason && typeof reason.message === "string") return reason.message;
+    return String(reason);
+  };
+
+  function invoke(name, args) {
+    let message;
+    try {
+      message = stringify({ name: String(name), args: args === undefined ? {} : args });
+    } catch (e) {
+      return Promise.reject(textOf(e));
+    }
+    return post(message).then(
+      (reply) => {
+        if (typeof reply !== "string") throw `命令 ${name} 没有返回结果`;
+        const envelope = parse(reply);
+        if (envelope.ok) return envelope.value;
+        throw envelope.error;
+      },
+      (reason) => {
+        throw textOf(reason);
+      },
+    );
+  }
+
+  const listeners = new Map();
+
+  function listen(event, handler) {
+    if (typeof handler !== "function") return Promise.reject("listen 需要一个处理函数");
+    const key = String(event);
+    let set = listeners.get(key);
+    if (!set) listeners.set(key, (set = new Set()));
+    // A wrapper per call, so listening twice with the same function gives two independent
+    // subscriptions, each with its own unlisten.
+    const entry = (e) => handler(e);
+    set.add(entry);
+    return Promise.resolve(() => {
+      set.delete(entry);
+    });
+  }
+
+  // Called by the program with the event name and the payload's JSON text as arguments.
+  function deliver(event, payloadText) {
+    const set = listeners.get(event);
+    if (!set || set.size === 0) return;
+    const payload = parse(payloadText);
+    for (const entry of [...set]) {
+      try {
+        entry({ event, payload });
+      } catch (e) {
+        // One failing listener must not keep the event from the others; report it the way an
+        // uncaught error is reported.
+        setTimeout(() => {
+          throw e;
+        });
+      }
+    }
+  }
+
+  const shell = Object.freeze({ invoke, listen });
+  Object.defineProperty(window, "__PEBBLO_SHELL__", { value: shell, enumerable: false, configurable: false, writable: false });
+  Object.defineProperty(window, "__PEBBLO_DELIVER__", { value: deliver, enumerable: false, configurable: false, writable: false });
+
+  // Drag regions: a window move starts only once a left-button press on a marked element has
+  // travelled a few pixels while still held, so a plain click on the region stays a click.
+  const DRAG_THRESHOLD = 4;
+  const NO_DRAG = "button, input, textarea, select, option, a, [contenteditable], [data-no-drag]";
+  let press = null;
+  window.addEventListener(
+    "mousedown",
+    (e) => {
+      press = null;
+      if (e.button !== 0 || !(e.target instanceof Element)) return;
+      if (!e.target.closest("[data-drag-region]") || e.target.closest(NO_DRAG)) return;
+      press = { x: e.screenX, y: e.screenY };
+    },
+    true,
+  );
+  window.addEventListener(
+    "mousemove",
+    (e) => {
+      if (!press) return;
+      if ((e.buttons & 1) === 0) {
+        press = null;
+        return;
+      }
+      if (Math.abs(e.screenX - press.x) < DRAG_THRESHOLD && Math.abs(e.screenY - press.y) < DRAG_THRESHOLD) return;
+      press = null;
+      invoke("window.start_dragging", {}).catch(() => {});
+    },
+    true,
+  );
+  window.addEventListener("mouseup", () => (press = null), true);
+  window.addEventListener("blur", () => (press = null));
+})();

@@ -1,0 +1,10 @@
+#pragma once
+// Keeps every page on the app origin: no navigation away, no new windows, no navigation
+// items in the context menu, and a crashed web process brings its pages back.
+#include <webkit2/webkit2.h>
+
+namespace pebblo::shell {
+
+void guard_page(WebKitWebView* view);
+
+}  // namespace pebblo::shell

@@ -1,0 +1,57 @@
+#pragma once
+// Test builds only: a Unix-domain socket named by $PEBBLO_TEST_CONTROL through which the
+// end-to-end suites evaluate scripts in pages, read the windows and the pages' console, and
+// quit the program. Line-delimited JSON, one reply line per request, matched by id.
+#ifdef PEBBLO_TEST_BUILD
+#include <gio/gio.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/json.hpp"
+#include "shell/glib_handle.hpp"
+
+namespace pebblo::shell {
+
+class GtkShell;
+struct ShellWindow;
+
+class TestControl {
+ public:
+  // None when the variable is unset or the socket cannot be made (reported on stderr).
+  static std::unique_ptr<TestControl> from_environment(GtkShell& shell);
+  ~TestControl();
+  TestControl(const TestControl&) = delete;
+  TestControl& operator=(const TestControl&) = delete;
+
+  // Answers the pings that waited for the setup hook.
+  void setup_done();
+  // Adds the console capture to a window's pages.
+  void attach(ShellWindow& w);
+
+  class Client;
+
+ private:
+  TestControl(GtkShell& shell, std::string path);
+  static gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data);
+  void handle_request(const std::shared_ptr<Client>& client, const std::string& line);
+  void drop(const std::shared_ptr<Client>& client);
+  json windows() const;
+  void evaluate(const std::shared_ptr<Client>& client, json id, const std::string& label, const std::string& script);
+
+  struct ConsoleLine {
+    std::string window, level, text;
+  };
+  friend void record_console(TestControl& control, const ShellWindow& w, const std::string& message);
+
+  GtkShell& m_shell;
+  std::string m_path;
+  gobject_ptr<GSocketService> m_service;
+  std::vector<std::shared_ptr<Client>> m_clients;
+  std::vector<std::pair<std::weak_ptr<Client>, json>> m_waiting_pings;
+  std::vector<ConsoleLine> m_console;
+};
+
+}  // namespace pebblo::shell
+#endif
