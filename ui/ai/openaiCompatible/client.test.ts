@@ -296,6 +296,16 @@ describe("ladder", () => {
     expect(outcome.error.message).toBe(fourLines("自定义兼容接口", body, "chat:no-history-text-parts", 404));
   });
 
+  it.each<[string, string[], string]>([
+    ["gpt-5", ["/v1/chat/completions system,user text sampling", "/v1/chat/completions user text bare"], "chat:minimal"],
+    ["gpt-5-mini", ["/v1/chat/completions system,user text sampling"], "chat"],
+  ])("gives %s its bare retry only when it is gpt-5 itself", async (model, shapes, stage) => {
+    server.enqueue(failure(400, "bad request"), failure(400, "bad request"));
+    const outcome = await collect(streamChatReply(turn, [], compat({ aiApiMode: "chat", model, streamOutput: false })));
+    expect(server.requests.map((r) => shapeOf(r, turn))).toEqual(shapes);
+    expect(outcome.error.message).toContain(`请求阶段：${stage}，HTTP 400`);
+  });
+
   it("reports a 401 with an empty body in four lines", async () => {
     server.enqueue(failure(401, ""));
     const outcome = await collect(streamChatReply(turn, [], compat({ streamOutput: false })));
