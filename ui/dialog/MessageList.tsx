@@ -1,0 +1,229 @@
+import { type CSSProperties, type ReactNode, type RefObject, type UIEvent, useState } from "react";
+import { invoke, isInApp } from "../app/bridge";
+import type { ChatMessage, ImageAttachment, PetStats } from "../state/types";
+import { AssistantAvatar } from "./AssistantAvatar";
+import { InlineImageViewer } from "./InlineImageViewer";
+
+export interface MessageListProps {
+  messages: ChatMessage[];
+  streaming: string;
+  isLoading: boolean;
+  color: string;
+  petStats: PetStats;
+  containerRef?: RefObject<HTMLDivElement | null>;
+  bottomRef?: RefObject<HTMLDivElement | null>;
+  onScroll?(event: UIEvent<HTMLDivElement>): void;
+  onCopyMessage(text: string): void;
+  onResendMessage(messageId: string): void;
+}
+
+/**
+ * The preview window shows an image best; when the program cannot open it (or the page runs
+ * outside the program) the in-page viewer takes over.
+ */
+export async function openImage(image: ImageAttachment, showInline: (dataUrl: string) => void): Promise<void> {
+  if (!isInApp()) {
+    showInline(image.dataUrl);
+    return;
+  }
+  try {
+    await invoke("open_image_preview", { dataUrl: image.dataUrl, name: image.name ?? null });
+  } catch (error) {
+    console.error("open_image_preview failed:", error);
+    showInline(image.dataUrl);
+  }
+}
+
+const timeFormat = new Intl.DateTimeFormat("zh-CN", { hour: "2-digit", minute: "2-digit", hour12: false });
+
+const bubbleBase: CSSProperties = {
+  padding: "8px 12px",
+  fontSize: 13,
+  lineHeight: 1.65,
+  overflowWrap: "anywhere",
+  wordBreak: "break-word",
+  // Line breaks in the text start new lines; long lines still wrap.
+  whiteSpace: "pre-wrap",
+};
+
+function bubbleStyle(user: boolean, color: string): CSSProperties {
+  return user
+    ? { ...bubbleBase, color: "#fff", background: color, borderRadius: "16px 16px 4px 16px" }
+    : { ...bubbleBase, color: "#1a1a2e", background: "rgba(0,0,0,0.05)", borderRadius: "16px 16px 16px 4px" };
+}
+
+const stripButton: CSSProperties = {
+  width: 22,
+  height: 22,
+  borderRadius: "50%",
+  border: "none",
+  background: "rgba(255,255,255,0.76)",
+  color: "#999",
+  fontSize: 12,
+  cursor: "pointer",
+};
+
+function Attachments({ message, user, onOpen }: { message: ChatMessage; user: boolean; onOpen(image: ImageAttachment): void }) {
+  const images = (message.attachments ?? []).filter((a) => a.type === "image");
+  return images.map((image) => (
+    <button
+      key={image.id}
+      type="button"
+      title="查看图片"
+      onClick={() => onOpen(image)}
+      style={{
+        display: "block",
+        padding: 0,
+        border: "none",
+        background: "transparent",
+        cursor: "zoom-in",
+        marginBottom: message.content !== "" ? 7 : 0,
+      }}
+    >
+      <img
+        src={image.dataUrl}
+        alt={image.name || "图片附件"}
+        style={{
+          display: "block",
+          maxWidth: 210,
+          maxHeight: 130,
+          objectFit: "cover",
+          borderRadius: 10,
+          border: `1px solid ${user ? "rgba(255,255,255,0.28)" : "rgba(0,0,0,0.08)"}`,
+        }}
+      />
+    </button>
+  ));
+}
+
+function AssistantRow({ color, children }: { color: string; children: ReactNode }) {
+  return (
+    <div style={{ display: "flex", alignItems: "flex-end", gap: 8 }}>
+      <AssistantAvatar color={color} />
+      <div style={{ maxWidth: "78%" }}>{children}</div>
+    </div>
+  );
+}
+
+function EmptyChat({ mood }: { mood: number }) {
+  return (
+    <div style={{ textAlign: "center", color: "#ccc", fontSize: 13, marginTop: 50, lineHeight: 2.2 }}>
+      <div style={{ fontSize: 40 }}>{mood > 70 ? "😄" : "😊"}</div>
+      你好！我是Nibbo
+      <br />
+      <span style={{ fontSize: 11, color: "#ddd" }}>
+        有任何问题都可以问我
+        <br />
+        也可以切换上方标签看天气、待办或养成状态
+      </span>
+    </div>
+  );
+}
+
+export function MessageList(props: MessageListProps) {
+  const { messages, streaming, isLoading, color } = props;
+  const [viewing, setViewing] = useState<string | null>(null);
+  const open = (image: ImageAttachment) => void openImage(image, setViewing);
+
+  return (
+    <div
+      ref={props.containerRef}
+      data-testid="message-list"
+      onScroll={props.onScroll}
+      style={{
+        flex: 1,
+        minHeight: 0,
+        overflowY: "auto",
+        overscrollBehavior: "contain",
+        padding: "12px 14px",
+        display: "flex",
+        flexDirection: "column",
+        gap: 10,
+      }}
+    >
+      {messages.length === 0 && <EmptyChat mood={props.petStats.mood} />}
+      {messages.map((message) => {
+        const user = message.role === "user";
+        return (
+          <div
+            key={message.id}
+            className="chat-message-row"
+            data-role={message.role}
+            style={{ display: "flex", justifyContent: user ? "flex-end" : "flex-start", alignItems: "flex-end", gap: 8 }}
+          >
+            {!user && (
+              <span style={{ marginBottom: 28 }}>
+                <AssistantAvatar color={color} />
+              </span>
+            )}
+            <div style={{ maxWidth: "78%", display: "flex", flexDirection: "column", alignItems: user ? "flex-end" : "flex-start" }}>
+              <div data-testid="message-bubble" style={bubbleStyle(user, color)}>
+                <Attachments message={message} user={user} onOpen={open} />
+                {message.content}
+              </div>
+              <div
+                className="chat-message-actions"
+                style={{ display: "flex", alignItems: "center", gap: 5, height: 24, justifyContent: user ? "flex-end" : "flex-start" }}
+              >
+                <span style={{ fontSize: 9, opacity: 0.45 }}>{timeFormat.format(message.timestamp)}</span>
+                <button type="button" title="复制消息" style={stripButton} onClick={() => props.onCopyMessage(message.content)}>
+                  ⧉
+                </button>
+                {!user && (
+                  <button
+                    type="button"
+                    title="重新生成这条回复"
+                    disabled={isLoading}
+                    style={{ ...stripButton, cursor: isLoading ? "default" : "pointer" }}
+                    onClick={() => props.onResendMessage(message.id)}
+                  >
+                    ↻
+                  </button>
+                )}
+              </div>
+            </div>
+          </div>
+        );
+      })}
+      {streaming !== "" && (
+        <AssistantRow color={color}>
+          <div data-testid="streaming-bubble" style={bubbleStyle(false, color)}>
+            {streaming}
+            <span
+              aria-hidden
+              style={{
+                display: "inline-block",
+                width: 2,
+                height: 13,
+                marginLeft: 2,
+                verticalAlign: "middle",
+                background: color,
+                animation: "blink 0.8s step-end infinite",
+              }}
+            />
+          </div>
+        </AssistantRow>
+      )}
+      {isLoading && streaming === "" && (
+        <AssistantRow color={color}>
+          <div data-testid="typing-dots" style={{ ...bubbleStyle(false, color), padding: "10px 14px", display: "flex", gap: 4 }}>
+            {[0, 1, 2].map((i) => (
+              <span
+                key={i}
+                style={{
+                  width: 6,
+                  height: 6,
+                  borderRadius: "50%",
+                  background: "#ccc",
+                  animation: `dot 1.2s ease-in-out ${i * 0.2}s infinite`,
+                }}
+              />
+            ))}
+          </div>
+        </AssistantRow>
+      )}
+      <div ref={props.bottomRef} />
+      {viewing !== null && <InlineImageViewer dataUrl={viewing} onClose={() => setViewing(null)} />}
+    </div>
+  );
+}
