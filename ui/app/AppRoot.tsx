@@ -10,6 +10,7 @@ import { useStore } from "../state/store";
 import { ReminderRunner } from "../todos/ReminderRunner";
 import { invoke, isInApp, listen } from "./bridge";
 import { routeFromHash, windowTitles, type WindowRoute } from "./routes";
+import { StorageProblemBanner } from "./StorageProblemBanner";
 
 const keyRestoreFailed = "恢复系统凭据失败:";
 
@@ -87,7 +88,12 @@ export function AppRoot() {
     };
   }, []);
 
-  return <RouteView route={route} onboardingDone={onboardingDone} />;
+  return (
+    <>
+      <RouteView route={route} onboardingDone={onboardingDone} />
+      <StorageProblemBanner />
+    </>
+  );
 }
 
 function RouteView({ route, onboardingDone }: { route: WindowRoute; onboardingDone: boolean }) {
