@@ -127,7 +127,12 @@ bool GtkShell::window_event(ShellWindow& w, WindowEvent event) {
   return m_window_event_hook(w.spec.label, event);
 }
 
-void GtkShell::page_loaded(ShellWindow& w) { w.is_loaded = true; }
+void GtkShell::page_loaded(ShellWindow& w) {
+  if (w.is_loaded) return;
+  w.is_loaded = true;
+  auto waiting = std::move(w.when_loaded);
+  for (auto& work : waiting) work();
+}
 
 void GtkShell::quit(int code) {
   if (m_is_quitting) return;

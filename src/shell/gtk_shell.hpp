@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,7 @@ struct ShellWindow {
   gobject_ptr<WebKitUserContentManager> content;
   bool is_above = false;
   bool is_loaded = false;
+  std::vector<std::function<void()>> when_loaded;  // run once the first page load has finished
   bool is_closing = false;
   GdkWindowState state = GdkWindowState(0);
   std::optional<GdkPoint> last_position;  // of the last configure, to tell moves from resizes

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 
 #include "shell/gtk_shell.hpp"
 #include "shell/scripts.hpp"
@@ -65,22 +66,18 @@ class TestControl::Client : public std::enable_shared_from_this<Client> {
         self);
   }
 
-  void send(const json& reply) {
-    m_queue.push_back(dump(reply) + "\n");
+  // `then` runs once this reply has been written out (or the client has gone).
+  void send(const json& reply, std::function<void()> then = {}) {
+    m_queue.push_back(Line{dump(reply) + "\n", std::move(then)});
     if (!m_is_writing) write_next();
   }
 
-  // For the last reply before the program ends: nothing runs the loop after it.
-  void send_now(const json& reply) {
-    std::string text;
-    for (auto& pending : m_queue) text += pending;
-    m_queue.clear();
-    text += dump(reply) + "\n";
-    g_output_stream_write_all(m_out, text.data(), text.size(), nullptr, nullptr, nullptr);
-    g_output_stream_flush(m_out, nullptr, nullptr);
-  }
-
  private:
+  struct Line {
+    std::string text;
+    std::function<void()> then;
+  };
+
   void write_next() {
     if (m_queue.empty()) {
       m_is_writing = false;
@@ -91,14 +88,20 @@ class TestControl::Client : public std::enable_shared_from_this<Client> {
     m_queue.pop_front();
     auto* self = new std::shared_ptr<Client>(shared_from_this());
     g_output_stream_write_all_async(
-        m_out, m_writing.data(), m_writing.size(), G_PRIORITY_DEFAULT, nullptr,
+        m_out, m_writing.text.data(), m_writing.text.size(), G_PRIORITY_DEFAULT, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer p) {
           std::unique_ptr<std::shared_ptr<Client>> client(static_cast<std::shared_ptr<Client>*>(p));
           bool written = g_output_stream_write_all_finish(G_OUTPUT_STREAM(source), result, nullptr, nullptr);
-          if (written)
+          if (auto then = std::move((*client)->m_writing.then)) then();
+          if (written) {
             (*client)->write_next();
-          else
-            (*client)->m_is_writing = false;
+            return;
+          }
+          // The client has gone: what it still had coming is dropped, but its follow-ups run.
+          (*client)->m_is_writing = false;
+          for (auto& line : (*client)->m_queue)
+            if (line.then) line.then();
+          (*client)->m_queue.clear();
         },
         self);
   }
@@ -107,8 +110,8 @@ class TestControl::Client : public std::enable_shared_from_this<Client> {
   gobject_ptr<GSocketConnection> m_connection;
   gobject_ptr<GDataInputStream> m_in;
   GOutputStream* m_out = nullptr;  // owned by the connection
-  std::deque<std::string> m_queue;
-  std::string m_writing;
+  std::deque<Line> m_queue;
+  Line m_writing;
   bool m_is_writing = false;
 };
 
@@ -198,8 +201,8 @@ void TestControl::handle_request(const std::shared_ptr<Client>& client, const st
     m_console.clear();
     client->send(ok(id, std::move(lines)));
   } else if (op == "quit") {
-    client->send_now(ok(id, nullptr));
-    m_shell.request_exit(0);
+    GtkShell* shell = &m_shell;
+    client->send(ok(id, nullptr), [shell] { shell->request_exit(0); });
   } else {
     client->send(failed(id, "unknown op " + op));
   }
@@ -243,6 +246,14 @@ void TestControl::evaluate(const std::shared_ptr<Client>& client, json id, const
   }
   if (!g_utf8_validate(script.data(), static_cast<gssize>(script.size()), nullptr)) {
     client->send(failed(id, "script is not valid UTF-8"));
+    return;
+  }
+  // Before its first load a view holds an empty document of no origin; a script there would
+  // see neither the page nor its storage.
+  if (!w->is_loaded) {
+    w->when_loaded.push_back([this, weak = std::weak_ptr<Client>(client), id, label, script] {
+      if (auto waiting = weak.lock()) evaluate(waiting, id, label, script);
+    });
     return;
   }
   GVariantBuilder args;
