@@ -39,6 +39,35 @@ const rows: Row[] = [
     check: (stored) => expect(stored.messages[0]).not.toHaveProperty("attachments"),
   },
   {
+    name: "addMessage to a named session leaves the active session and its view alone",
+    arrange: (s) => {
+      s().addMessage({ role: "user", content: "一" });
+      s().newSession();
+    },
+    act: (s) => s.addMessage({ role: "assistant", content: "答" }, "id-1"),
+    check: (stored) => {
+      expect(stored.activeSessionId).toBe("id-3");
+      expect(stored.messages).toEqual([]);
+      expect(stored.sessions.find((x) => x.id === "id-1")!.messages.map((m) => m.content)).toEqual(["一", "答"]);
+    },
+  },
+  {
+    name: "addMessage to the active session by name shows it and titles it",
+    act: (s) => s.addMessage({ role: "user", content: "点名的会话" }, "id-1"),
+    check: (stored) => {
+      expect(stored.messages.map((m) => m.content)).toEqual(["点名的会话"]);
+      expect(stored.sessions[0].title).toBe("点名的会话");
+    },
+  },
+  {
+    name: "addMessage to a session that was removed stores nothing",
+    act: (s) => s.addMessage({ role: "assistant", content: "迟到的回复" }, "removed"),
+    check: (stored) => {
+      seenFresh(stored);
+      expect(stored.sessions[0].messages).toEqual([]);
+    },
+  },
+  {
     name: "newSession goes first and becomes active",
     arrange: (s) => s().addMessage({ role: "user", content: "旧" }),
     act: (s) => s.newSession(),

@@ -216,7 +216,8 @@ export interface AppState {
 }
 
 export interface AppActions {
-  addMessage: (message: NewChatMessage) => void;
+  /** With a session id: appended to that session, which need not be the active one. */
+  addMessage: (message: NewChatMessage, sessionId?: string) => void;
   newSession: () => void;
   switchSession: (sessionId: string) => void;
   removeSession: (sessionId: string) => void;

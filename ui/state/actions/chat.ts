@@ -13,7 +13,13 @@ function replaceSession(sessions: ChatSession[], next: ChatSession): ChatSession
   return sessions.map((s) => (s.id === next.id ? next : s));
 }
 
-export function addMessage(s: AppState, message: NewChatMessage): Change {
+/**
+ * Appends to the active session, or, with `sessionId`, to that session without changing which
+ * one is active: a reply belongs where it was asked even when the user has switched meanwhile.
+ * A named session that no longer exists was removed by the user, and the message goes with it.
+ */
+export function addMessage(s: AppState, message: NewChatMessage, sessionId?: string): Change {
+  if (sessionId !== undefined) return addMessageTo(s, message, sessionId);
   const now = Date.now();
   const stored: ChatMessage = {
     id: newId(),
@@ -33,6 +39,31 @@ export function addMessage(s: AppState, message: NewChatMessage): Change {
     updatedAt: now,
   };
   return { sessions: replaceSession(sessions, next), activeSessionId: next.id, messages: next.messages };
+}
+
+function storedMessage(message: NewChatMessage, now: number): ChatMessage {
+  return {
+    id: newId(),
+    role: message.role,
+    content: message.content,
+    timestamp: now,
+    ...(message.attachments && message.attachments.length > 0 ? { attachments: message.attachments } : {}),
+  };
+}
+
+function addMessageTo(s: AppState, message: NewChatMessage, sessionId: string): Change {
+  const target = s.sessions.find((x) => x.id === sessionId);
+  if (!target) return null;
+  const now = Date.now();
+  const titled = target.messages.length === 0 && message.role === "user";
+  const next: ChatSession = {
+    ...target,
+    title: titled ? sessionTitleFrom(message.content) : target.title,
+    messages: [...target.messages, storedMessage(message, now)],
+    updatedAt: now,
+  };
+  const shown = sessionFor(s.sessions, s.activeSessionId)?.id === next.id;
+  return { sessions: replaceSession(s.sessions, next), ...(shown ? { messages: next.messages } : {}) };
 }
 
 export function newSession(s: AppState): Change {
