@@ -1,20 +1,396 @@
-// Placeholder for the chat dialog.
+// The dialog window: the conversation with the assistant and its four companion tabs.
+import { type CSSProperties, type KeyboardEvent, type MouseEvent, type ReactNode, useCallback, useEffect, useRef, useState } from "react";
+import { invoke, isInApp } from "../app/bridge";
+import { providerOf } from "../ai/providers";
+import { GrowthPanel } from "../pet/GrowthPanel";
+import { useStorageProblem, storageProblems } from "../state/storageProblem";
+import { useStore } from "../state/store";
+import type { AppStore, DesktopControlMode } from "../state/types";
+import type { DesktopAction } from "../tools/permission";
+import { errorMessage, uniqueTrimmed } from "./attachments";
+import { ChatComposer } from "./ChatComposer";
+import { failedReply, outgoingTurn, regenerationOf } from "./chatFlow";
+import { ClockCard } from "./ClockCard";
+import { ConfirmActionModal } from "./ConfirmActionModal";
+import { ContextMeter } from "./ContextMeter";
+import { copyMessageText } from "./copyText";
+import { CropEditor } from "./CropEditor";
+import { DialogHeader } from "./DialogHeader";
+import { dialogStyleSheet } from "./dialogStyles";
+import { DialogTabBar } from "./DialogTabBar";
+import type { DialogTab } from "./dialogTabs";
+import { MessageList } from "./MessageList";
+import { SessionToolbar } from "./SessionToolbar";
+import { PomodoroPanel, TodoPanel } from "./tabPanels";
+import { toolRecord } from "./toolRecord";
+import { routeToolRequest, type ToolContext, type ToolResult } from "./toolRouter";
+import { useAttachments, type ScreenshotResult } from "./useAttachments";
+import { useReply } from "./useReply";
+import { useShellEvents } from "./useShellEvents";
+
+const keyPlaceholder = "⚠️ 请先在设置中完成当前 AI 配置的 API Key";
+const chatPlaceholder = "和当前 AI 助手对话…（Enter 发送，Shift+Enter 换行）";
+const draftFocusDelayMs = 80;
+const stickDistancePx = 80;
+
+interface PendingConfirmation {
+  action: DesktopAction;
+  answer(allowed: boolean): void;
+}
+
+/** The session a message belongs to: the active one, else the first, else none. */
+export function currentSessionId(state: Pick<AppStore, "activeSessionId" | "sessions">): string {
+  if (state.sessions.some((s) => s.id === state.activeSessionId)) return state.activeSessionId;
+  return state.sessions[0]?.id ?? "";
+}
+
+const tabBox: CSSProperties = { flex: 1, minHeight: 0, overflowY: "auto", padding: 14 };
+
+function storeAssistant(sessionId: string, content: string): void {
+  useStore.getState().addMessage({ role: "assistant", content }, sessionId);
+}
+
 export function DialogWindow() {
+  const messages = useStore((s) => s.messages);
+  const sessions = useStore((s) => s.sessions);
+  const activeSessionId = useStore((s) => s.activeSessionId);
+  const isLoading = useStore((s) => s.isLoading);
+  const settings = useStore((s) => s.settings);
+  const petStats = useStore((s) => s.petStats);
+  const openTodos = useStore((s) => s.todos.filter((t) => !t.done).length);
+  const draft = useStore((s) => s.pendingDialogDraft);
+  const storageProblem = useStorageProblem();
+
+  const [activeTab, setActiveTab] = useState<DialogTab>("chat");
+  const [input, setInput] = useState("");
+  const [confirmation, setConfirmation] = useState<PendingConfirmation | null>(null);
+  const inputRef = useRef<HTMLTextAreaElement>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+  const bottomRef = useRef<HTMLDivElement>(null);
+  const stickToBottom = useRef(true);
+  const confirmationRef = useRef<PendingConfirmation | null>(null);
+
+  const focusInput = useCallback(() => inputRef.current?.focus(), []);
+  const openChatTab = useCallback(() => setActiveTab("chat"), []);
+  const attach = useAttachments({ setInput, focusInput, openChatTab });
+  const { streaming, produceReply, stopGeneration } = useReply();
+  const color = settings.themeColor;
+
+  // A question is never left open: a newer one, or the window going away, answers it "no".
+  const answerConfirmation = useCallback((allowed: boolean) => {
+    const pending = confirmationRef.current;
+    confirmationRef.current = null;
+    setConfirmation(null);
+    pending?.answer(allowed);
+  }, []);
+
+  const askDesktopConfirmation = useCallback(
+    (_question: string, action: DesktopAction) =>
+      new Promise<boolean>((resolve) => {
+        answerConfirmation(false);
+        const pending = { action, answer: resolve };
+        confirmationRef.current = pending;
+        setConfirmation(pending);
+      }),
+    [answerConfirmation],
+  );
+  useEffect(() => () => answerConfirmation(false), [answerConfirmation]);
+
+  const applyToolResult = (result: ToolResult, prompt: string, sessionId: string) => {
+    const record = toolRecord(result);
+    const store = useStore.getState();
+    if (record.remembersPrompt) attach.rememberPrompt(prompt);
+    if (record.log) store.addAgentActionLog(record.log);
+    storeAssistant(sessionId, record.content);
+    if (result.openTab) setActiveTab(result.openTab);
+    if (result.petEvent) store.pushPetEvent(result.petEvent);
+    if (result.exp) store.gainExp(result.exp);
+  };
+
+  const sendMessage = async () => {
+    const store = useStore.getState();
+    if (store.isLoading) return;
+    const { image, file } = { image: attach.screenshot, file: attach.fileAttachment };
+    const turn = outgoingTurn(input.trim(), image, file);
+    if (!turn) return;
+    setInput("");
+    attach.takeAttachments();
+    const history = store.messages;
+    store.addMessage(turn.message);
+    const sessionId = currentSessionId(useStore.getState());
+
+    if (!image && !file) {
+      const s = useStore.getState();
+      const context: ToolContext = {
+        todos: s.todos,
+        memories: s.memories,
+        pomodoro: s.pomodoro,
+        settings: s.settings,
+        addTodo: s.addTodo,
+        addMemory: s.addMemory,
+        startPomodoro: s.startPomodoro,
+        pausePomodoro: s.pausePomodoro,
+        resetPomodoro: s.resetPomodoro,
+        confirmDesktopAction: askDesktopConfirmation,
+      };
+      let result: ToolResult;
+      try {
+        result = await routeToolRequest(turn.prompt, context);
+      } catch (error) {
+        storeAssistant(sessionId, failedReply(error));
+        return;
+      }
+      if (result.handled) {
+        applyToolResult(result, turn.prompt, sessionId);
+        return;
+      }
+    }
+    await produceReply({ text: turn.prompt, history, image: image ?? undefined, exp: 10, sessionId });
+  };
+
+  const regenerateReply = (messageId: string) => {
+    const store = useStore.getState();
+    if (store.isLoading) return;
+    const again = regenerationOf(store.messages, messageId);
+    if (!again) return;
+    const sessionId = currentSessionId(store);
+    store.removeMessage(messageId);
+    void produceReply({ text: again.text, history: again.history, exp: 6, sessionId }).catch(logFlowError);
+  };
+
+  const send = () => void sendMessage().catch(logFlowError);
+
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    // While an input method composes (pinyin), Enter picks a candidate; it never sends.
+    if (event.nativeEvent.isComposing || event.keyCode === 229) return;
+    if (event.key === "Enter" && !event.shiftKey) {
+      event.preventDefault();
+      send();
+    }
+  };
+
+  useShellEvents({
+    "open-tab": (payload) => {
+      if (payload === "chat") setActiveTab("chat");
+      else if (payload === "todo" || payload === "todo-add") setActiveTab("todo");
+    },
+    "screenshot-trigger": (payload) => attach.onScreenshotResult((payload ?? { ok: false }) as ScreenshotResult),
+    "dialog-draft": (payload) => {
+      const { text, source } = (payload ?? {}) as { text?: unknown; source?: unknown };
+      if (typeof text !== "string") return;
+      useStore.getState().setPendingDialogDraft(text, typeof source === "string" ? source : "speech");
+    },
+  });
+
+  // A handed-over text replaces the input; the same text twice is still one text.
+  useEffect(() => {
+    if (!draft || draft.text.trim() === "") return;
+    setActiveTab("chat");
+    setInput(draft.text);
+    useStore.getState().consumePendingDialogDraft(draft.id);
+    attach.later(draftFocusDelayMs, focusInput);
+    // Only a new draft id counts, not a redraw.
+  }, [draft?.id]);
+
+  useEffect(() => {
+    if (activeTab === "chat") focusInput();
+  }, [activeTab, focusInput]);
+
+  useEffect(() => {
+    if (stickToBottom.current) bottomRef.current?.scrollIntoView?.({ behavior: "smooth", block: "end" });
+  }, [messages.length, streaming]);
+
+  const onListScroll = () => {
+    const list = listRef.current;
+    if (list) stickToBottom.current = list.scrollHeight - list.scrollTop - list.clientHeight < stickDistancePx;
+  };
+
+  const startWindowDrag = (event: MouseEvent<HTMLElement>) => {
+    if (event.button !== 0 || !isInApp()) return;
+    if ((event.target as Element).closest?.("button, input, textarea, select, label")) return;
+    invoke("window.start_dragging").catch(() => {});
+  };
+
+  const closeWindow = () => void invoke("close_dialog_window").catch(() => window.close());
+  const openSettings = () =>
+    void invoke("open_settings").catch(() => {
+      window.location.hash = "/settings";
+    });
+
+  const current = currentSessionId({ activeSessionId, sessions });
+  const clearCurrentChat = () => {
+    if (useStore.getState().isLoading || messages.length === 0) return;
+    if (window.confirm("清空当前会话的聊天记录？")) useStore.getState().clearMessages();
+  };
+  const removeCurrentSession = () => {
+    if (current !== "" && window.confirm("删除当前会话？")) useStore.getState().removeSession(current);
+  };
+
+  const needsKey = providerOf(settings.aiProvider).needsApiKey && (settings.apiKey ?? "").trim() === "";
+  const canSend = input.trim() !== "" || attach.screenshot !== null || attach.fileAttachment !== null;
+
+  let body: ReactNode;
+  switch (activeTab) {
+    case "chat":
+      body = (
+        <>
+          <SessionToolbar
+            sessions={sessions}
+            currentSessionId={current}
+            model={settings.model}
+            modelOptions={uniqueTrimmed([settings.model, ...providerOf(settings.aiProvider).models])}
+            desktopControlMode={settings.desktopControlMode}
+            color={color}
+            isLoading={isLoading}
+            hasMessages={messages.length > 0}
+            onSwitchSession={(id) => useStore.getState().switchSession(id)}
+            onNewSession={() => useStore.getState().newSession()}
+            onClearCurrentChat={clearCurrentChat}
+            onRemoveSession={removeCurrentSession}
+            onModelChange={(model) => useStore.getState().updateSettings({ model })}
+            onDesktopControlModeChange={(mode: DesktopControlMode) => useStore.getState().updateSettings({ desktopControlMode: mode })}
+          />
+          <ContextMeter messages={messages} settings={settings} color={color} />
+          <MessageList
+            messages={messages}
+            streaming={streaming}
+            isLoading={isLoading}
+            color={color}
+            petStats={petStats}
+            containerRef={listRef}
+            bottomRef={bottomRef}
+            onScroll={onListScroll}
+            onCopyMessage={(text) => void copyMessageText(text)}
+            onResendMessage={regenerateReply}
+          />
+        </>
+      );
+      break;
+    case "weather":
+      body = <div style={tabBox}>{settings.enableWeather && <ClockCard />}</div>;
+      break;
+    case "todo":
+      body = (
+        <div style={tabBox}>
+          <TodoPanel />
+        </div>
+      );
+      break;
+    case "status":
+      body = (
+        <div style={tabBox}>
+          <GrowthPanel />
+        </div>
+      );
+      break;
+    case "pomodoro":
+      body = <div style={tabBox}>{settings.enablePomodoro ? <PomodoroPanel /> : <PomodoroOff color={color} onOpenSettings={openSettings} />}</div>;
+      break;
+  }
+
   return (
     <main
       data-testid="dialog-window"
+      onClick={() => attach.attachMenuOpen && attach.setAttachMenuOpen(false)}
       style={{
-        height: "100%",
-        padding: 16,
-        borderRadius: 12,
-        background: "var(--color-background-primary)",
-        color: "var(--color-text-primary)",
+        width: "100vw",
+        height: "100vh",
+        display: "flex",
+        flexDirection: "column",
+        overflow: "hidden",
+        background: "rgba(255,255,255,0.93)",
+        backdropFilter: "blur(20px)",
+        WebkitBackdropFilter: "blur(20px)",
+        borderRadius: 18,
+        border: "1px solid rgba(0,0,0,0.09)",
+        boxShadow: "0 8px 40px rgba(0,0,0,0.14)",
+        fontFamily: '-apple-system, "PingFang SC", sans-serif',
       }}
     >
-      <h1 style={{ fontSize: 16 }}>对话</h1>
-      <p style={{ marginTop: 8, color: "var(--color-text-secondary)", fontSize: 13 }}>
-        对话功能即将上线。
-      </p>
+      <style>{dialogStyleSheet}</style>
+      <DialogHeader
+        color={color}
+        mood={petStats.mood}
+        level={petStats.level}
+        isLoading={isLoading}
+        onStartDrag={startWindowDrag}
+        onOpenSettings={openSettings}
+        onClose={closeWindow}
+      />
+      <DialogTabBar activeTab={activeTab} activeTodos={openTodos} color={color} onTabChange={setActiveTab} />
+      {storageProblem && (
+        <div
+          role="alert"
+          style={{ display: "flex", gap: 8, alignItems: "center", padding: "6px 12px", fontSize: 11, color: "#b3261e", background: "#fdecec" }}
+        >
+          <span style={{ flex: 1 }}>{storageProblem.message}</span>
+          <button
+            type="button"
+            onClick={() => storageProblems.dismiss()}
+            style={{ border: "none", background: "transparent", color: "#b3261e", fontSize: 11, fontWeight: 700, cursor: "pointer" }}
+          >
+            知道了
+          </button>
+        </div>
+      )}
+      {body}
+      {activeTab === "chat" && (
+        <ChatComposer
+          color={color}
+          input={input}
+          inputRef={inputRef}
+          fileRef={attach.fileRef}
+          fileAccept={attach.fileAccept}
+          placeholder={needsKey ? keyPlaceholder : chatPlaceholder}
+          screenshot={attach.screenshot}
+          fileAttachment={attach.fileAttachment}
+          attachMenuOpen={attach.attachMenuOpen}
+          isLoading={isLoading}
+          canSend={canSend}
+          onInputChange={setInput}
+          onKeyDown={onKeyDown}
+          onRemoveScreenshot={attach.removeScreenshot}
+          onRemoveFile={attach.removeFile}
+          onFileSelected={(file) => void attach.attachFile(file)}
+          onPasteImage={(file) => void attach.pasteImage(file)}
+          onToggleAttachMenu={() => attach.setAttachMenuOpen((open) => !open)}
+          onTriggerScreenshot={attach.startScreenshot}
+          onPickAttachment={attach.pickAttachment}
+          onSend={send}
+          onStop={stopGeneration}
+        />
+      )}
+      {attach.cropSource !== null && (
+        <CropEditor dataUrl={attach.cropSource} color={color} onCancel={attach.cancelCrop} onUse={attach.applyCroppedImage} />
+      )}
+      {confirmation && (
+        <ConfirmActionModal
+          action={confirmation.action}
+          color={color}
+          onAllow={() => answerConfirmation(true)}
+          onDeny={() => answerConfirmation(false)}
+        />
+      )}
     </main>
+  );
+}
+
+function logFlowError(error: unknown): void {
+  console.error("对话处理失败:", errorMessage(error));
+}
+
+function PomodoroOff({ color, onOpenSettings }: { color: string; onOpenSettings(): void }) {
+  return (
+    <div style={{ textAlign: "center", color: "#ccc", marginTop: 40, display: "flex", flexDirection: "column", alignItems: "center", gap: 10 }}>
+      <span style={{ fontSize: 40 }}>🍅</span>
+      <span style={{ fontSize: 13 }}>番茄钟功能未开启</span>
+      <button
+        type="button"
+        onClick={onOpenSettings}
+        style={{ border: "none", borderRadius: 8, padding: "6px 14px", fontSize: 12, color: "#fff", background: color, cursor: "pointer" }}
+      >
+        去设置开启
+      </button>
+    </div>
   );
 }

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { ChatMessage } from "../state/types";
 import { outgoingTurn, regenerationOf, regenerationText, stoppedReply } from "./chatFlow";
 import { toolRecord } from "./toolRecord";
+import type { ToolResult } from "./toolRouter";
 
 const image = { dataUrl: "data:image/png;base64,AAAA", mimeType: "image/png", base64: "AAAA" };
 const file = { name: "todo.md", size: 12, content: "- 买牛奶\n- 交房租" };
@@ -79,7 +80,7 @@ describe("regeneration", () => {
 });
 
 describe("toolRecord", () => {
-  it.each([
+  it.each<[string, ToolResult, string, object | null]>([
     [
       "a skill without audit",
       { handled: true, name: "todo.add", reply: "好的，已添加待办：买牛奶" },

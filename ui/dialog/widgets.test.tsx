@@ -369,7 +369,7 @@ describe("ChatComposer", () => {
     expect(items[3].disabled).toBe(true);
     fireEvent.click(items[1]);
     fireEvent.click(items[2]);
-    expect(props.onPickAttachment.mock.calls).toEqual([["image/*"], [".txt,.md,.json,.csv,.log,.xml,.html,.css,.js,.ts,.tsx,.jsx"]]);
+    expect(vi.mocked(props.onPickAttachment).mock.calls).toEqual([["image/*"], [".txt,.md,.json,.csv,.log,.xml,.html,.css,.js,.ts,.tsx,.jsx"]]);
   });
 
   it("appends the voice button's unavailability note on a new line", () => {
