@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"ai_http_stream", R"({"requestId":"r1","payload":"x"})", true,
                  "invalid args `payload` for command `ai_http_stream`: invalid type: string \"x\", expected struct "
                  "HttpRequestPayload"},
-        CallCase{"ai_http_stream", R"({"payload":{}})", true,
+        CallCase{"ai_http_stream", R"({"payload":{"url":"http://127.0.0.1:9/","body":null}})", true,
                  "invalid args `requestId` for command `ai_http_stream`: command ai_http_stream missing required key "
                  "requestId"},
         CallCase{"download_app_update", R"({"info":[1]})", true,
