@@ -181,6 +181,10 @@ void GtkShell::create_window(const WindowSpec& spec) {
       first = other.get();
       break;
     }
+#ifdef PEBBLO_TEST_BUILD
+  // The start-up benchmark's baseline: six views with a web process each.
+  if (g_strcmp0(g_getenv("PEBBLO_BENCH_SEPARATE_PROCESSES"), "1") == 0) first = nullptr;
+#endif
   // Related views share the first view's web process: one process for six pages.
   GtkWidget* view_widget =
       first ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first->view, "user-content-manager",
