@@ -19,6 +19,7 @@
 
 #include "platform/json.hpp"
 #include "platform/result.hpp"
+#include "platform/screen.hpp"
 
 namespace pebblo {
 
@@ -126,6 +127,27 @@ class Platform {
   // Ends the process at once, without clean-up.
   [[noreturn]] void exit_now(int code) { exit_now_impl(code); }
 
+  // --- screen and pointer (main thread only; desktop coordinates, see platform/screen.hpp) ---
+  // The primary monitor in the backend's coordinates; the whole screen when none is primary.
+  // An error means the screen cannot be reached at all.
+  result<ScreenRect> primary_screen_rect() { return primary_screen_rect_impl(); }
+  // The pixels of `rect` (from primary_screen_rect), without the mouse pointer.
+  result<ScreenPixels> capture_screen(const ScreenRect& rect) { return capture_screen_impl(rect); }
+  result<PixelPoint> cursor_position() {
+    auto primary = primary_screen_rect_impl();
+    if (!primary) return primary.error();
+    auto at = pointer_position_impl();
+    if (!at) return at.error();
+    return PixelPoint{to_desktop(at->x, primary->x), to_desktop(at->y, primary->y)};
+  }
+  result<void> move_mouse(std::int32_t x, std::int32_t y) {
+    auto primary = primary_screen_rect_impl();
+    if (!primary) return primary.error();
+    return move_pointer_impl(PixelPoint{to_backend(x, primary->x), to_backend(y, primary->y)});
+  }
+  // A left press and release where the pointer is; the pointer does not move.
+  result<void> left_click() { return left_click_impl(); }
+
   // --- launch at login ---
   result<void> autostart_enable() { return autostart_enable_impl(); }
   result<void> autostart_disable() { return autostart_disable_impl(); }
@@ -177,6 +199,13 @@ class Platform {
   virtual result<void> emit_to_impl(std::string_view label, const std::string& event, const json& payload) {
     return error{0, "该桌面后端不支持向单个窗口发送事件"};
   }
+  // Backends without a screen to read or a pointer to drive keep these.
+  virtual result<ScreenRect> primary_screen_rect_impl() { return error{0, "不支持此操作"}; }
+  virtual result<ScreenPixels> capture_screen_impl(const ScreenRect& rect) { return error{0, "不支持此操作"}; }
+  // In the backend's coordinates.
+  virtual result<PixelPoint> pointer_position_impl() { return error{0, "不支持此操作"}; }
+  virtual result<void> move_pointer_impl(PixelPoint at) { return error{0, "不支持此操作"}; }
+  virtual result<void> left_click_impl() { return error{0, "不支持此操作"}; }
   // Must be safe from any thread; makes the main loop call `run_posted` soon.
   virtual void wake_main_impl() = 0;
   virtual std::optional<std::filesystem::path> app_data_dir_impl() = 0;
