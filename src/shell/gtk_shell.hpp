@@ -125,6 +125,12 @@ class GtkShell final : public ShellBackend, public Platform {
   result<void> autostart_enable_impl() override;
   result<void> autostart_disable_impl() override;
   result<bool> autostart_is_enabled_impl() override;
+  // The screen and the pointer, through src/screenshot's X11 functions (screen_ops.cpp).
+  result<ScreenRect> primary_screen_rect_impl() override;
+  result<ScreenPixels> capture_screen_impl(const ScreenRect& rect) override;
+  result<PixelPoint> pointer_position_impl() override;
+  result<void> move_pointer_impl(PixelPoint at) override;
+  result<void> left_click_impl() override;
 
  private:
   void create_web_context();
