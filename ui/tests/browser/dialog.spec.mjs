@@ -1,0 +1,358 @@
+// The dialog window in Chromium behind a stand-in of the shell whose AI proxy forwards to a
+// loopback OpenAI-compatible server: streaming, stop, regenerate, attachments, handed-over
+// text, tabs, the context meter and the failure texts.
+import assert from "node:assert/strict";
+import { startScriptedServer } from "../servers/scripted.mjs";
+import { chatCompletion, chatDeltaStream, failure } from "../servers/replies.mjs";
+
+const extractorMarker = "本地长期记忆提炼器";
+
+/**
+ * Runs in the page before the app: the shell object with the AI proxy commands carried out
+ * by the page's fetch, the native events, and a record of every command. Memory extraction
+ * is answered here with "nothing to remember", so the server sees only the chat requests.
+ */
+function installShell() {
+  const handlers = new Map();
+  const calls = [];
+  const extractions = [];
+  const emit = (event, payload) => {
+    for (const handler of [...(handlers.get(event) ?? [])]) handler({ event, payload });
+  };
+  const send = (payload) =>
+    fetch(payload.url, { method: "POST", headers: payload.headers ?? {}, body: JSON.stringify(payload.body) });
+  const commands = {
+    async ai_http_post({ payload }) {
+      if (JSON.stringify(payload.body).includes(window.__extractorMarker)) {
+        extractions.push(payload.body);
+        return { status: 200, body: JSON.stringify({ choices: [{ message: { role: "assistant", content: "[]" } }] }) };
+      }
+      const response = await send(payload);
+      return { status: response.status, body: await response.text() };
+    },
+    async ai_http_stream({ requestId, payload }) {
+      const response = await send(payload);
+      if (response.status < 200 || response.status > 299) {
+        emit("ai-stream-error", { request_id: requestId, status: response.status, error: await response.text() });
+        return null;
+      }
+      const reader = response.body.getReader();
+      for (;;) {
+        const step = await reader.read();
+        if (step.done) break;
+        emit("ai-stream-chunk", { request_id: requestId, bytes: [...step.value] });
+      }
+      emit("ai-stream-end", { request_id: requestId, status: response.status });
+      return null;
+    },
+  };
+  const listening = (event) => handlers.get(event)?.size ?? 0;
+  window.__shell = { calls, extractions, emit, listening };
+  window.__PEBBLO_SHELL__ = {
+    async invoke(name, args) {
+      calls.push({ name, args });
+      const run = commands[name];
+      return run ? run(args) : null;
+    },
+    async listen(event, handler) {
+      if (!handlers.has(event)) handlers.set(event, new Set());
+      handlers.get(event).add(handler);
+      return () => handlers.get(event)?.delete(handler);
+    },
+  };
+}
+
+/** The stored state the dialog starts from: settings for the loopback server and any extra state. */
+function seedStorage(blob) {
+  if (!localStorage.getItem("pebblo-store")) localStorage.setItem("pebblo-store", blob);
+}
+
+async function openDialog({ page, url }, server, { settings = {}, state = {} } = {}) {
+  const blob = JSON.stringify({
+    // An older version goes through the migration, which fills in every other setting.
+    version: 5,
+    state: {
+      ...state,
+      settings: {
+        aiProvider: "custom",
+        baseUrl: `${server.url}/v1`,
+        model: "test-model",
+        aiApiMode: "chat",
+        onboardingDone: true,
+        ...settings,
+      },
+    },
+  });
+  await page.addInitScript((marker) => (window.__extractorMarker = marker), extractorMarker);
+  await page.addInitScript(installShell);
+  await page.addInitScript(seedStorage, blob);
+  await page.goto(url("#/dialog"));
+  await page.getByTestId("dialog-window").waitFor();
+  // The listeners are set up once the view has mounted.
+  await page.waitForFunction(() =>
+    ["open-tab", "screenshot-trigger", "dialog-draft"].every((event) => window.__shell.listening(event) > 0),
+  );
+}
+
+const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("pebblo-store")).state);
+const status = (page) => page.getByTestId("dialog-status").textContent();
+const input = (page) => page.getByRole("textbox");
+
+async function send(page, text) {
+  if (text !== undefined) await input(page).fill(text);
+  await input(page).press("Enter");
+}
+
+/** Waits until the active session holds `count` messages and gives them. */
+async function waitForMessages(page, count) {
+  await page.waitForFunction(
+    (n) => JSON.parse(localStorage.getItem("pebblo-store") ?? "{}").state?.messages?.length === n,
+    count,
+  );
+  return (await stored(page)).messages;
+}
+
+async function withServer(run, options) {
+  const server = await startScriptedServer(options);
+  try {
+    await run(server);
+  } finally {
+    await server.close();
+  }
+}
+
+const lastUserText = (request) => {
+  const users = request.json.messages.filter((m) => m.role === "user");
+  const content = users.at(-1).content;
+  return typeof content === "string" ? content : content.map((part) => part.text ?? "").join("");
+};
+
+export async function aSentMessageStreamsInPieceByPiece(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    await openDialog(ctx, server);
+    server.enqueue({ ...chatDeltaStream(["你好", "，我是", "Nibbo"]), gapMs: 250 });
+    assert.equal(await status(page), "Lv.1 · 在线");
+    await send(page, "你好呀");
+
+    // The typing dots come first; the bubble then grows with each piece.
+    const bubble = page.getByTestId("streaming-bubble");
+    await page.waitForFunction(() => document.querySelector('[data-testid="streaming-bubble"]')?.textContent === "你好");
+    assert.equal(await status(page), "Lv.1 · 思考中…");
+    await page.waitForFunction(() => document.querySelector('[data-testid="streaming-bubble"]')?.textContent === "你好，我是");
+    assert.equal(await status(page), "Lv.1 · 思考中…");
+
+    const messages = await waitForMessages(page, 2);
+    assert.deepEqual(
+      messages.map((m) => [m.role, m.content]),
+      [
+        ["user", "你好呀"],
+        ["assistant", "你好，我是Nibbo"],
+      ],
+    );
+    await bubble.waitFor({ state: "detached" });
+    assert.equal(await status(page), "Lv.1 · 在线");
+    assert.equal((await stored(page)).petStats.exp, 10);
+    await page.waitForFunction(() => window.__shell.extractions.length === 1);
+
+    assert.equal(server.requests.length, 1);
+    const [request] = server.requests;
+    assert.equal(request.path, "/v1/chat/completions");
+    assert.equal(request.json.stream, true);
+    assert.match(lastUserText(request), /用户当前输入：你好呀$/);
+    const streamCalls = await page.evaluate(() => window.__shell.calls.filter((c) => c.name === "ai_http_stream").length);
+    assert.equal(streamCalls, 1);
+  });
+}
+
+export async function stopDuringStreamingKeepsTheTextAndGrantsNothing(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    await openDialog(ctx, server);
+    // The body stays open after the second piece, as a long answer would.
+    const { chunks } = chatDeltaStream(["从前", "有座山"]);
+    server.enqueue({ chunks: chunks.slice(0, 3), hang: true });
+    await send(page, "讲个故事");
+    await page.waitForFunction(() => document.querySelector('[data-testid="streaming-bubble"]')?.textContent === "从前有座山");
+    await page.getByTitle("停止生成").click();
+
+    const messages = await waitForMessages(page, 2);
+    assert.equal(messages[1].content, "从前有座山\n\n（已停止）");
+    assert.equal(await status(page), "Lv.1 · 在线");
+    await page.getByTitle("发送").waitFor();
+    // A moment for anything that would still follow a finished reply.
+    await page.waitForTimeout(300);
+    const state = await stored(page);
+    assert.equal(state.petStats.exp, 0);
+    assert.equal(await page.evaluate(() => window.__shell.extractions.length), 0);
+  });
+}
+
+export async function regeneratingAnOlderReplyAddsTheNewOneAtTheEnd(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    await openDialog(ctx, server);
+    server.enqueue(chatDeltaStream(["一答"]), chatDeltaStream(["二答"]), chatDeltaStream(["新的一答"]));
+    await send(page, "一问");
+    await waitForMessages(page, 2);
+    await send(page, "二问");
+    const before = await waitForMessages(page, 4);
+
+    // The strip shows on hover; the first assistant message is the older reply.
+    const firstReply = page.locator(".chat-message-row", { hasText: "一答" }).first();
+    await firstReply.hover();
+    await firstReply.getByTitle("重新生成这条回复").click();
+    await page.waitForFunction(() => {
+      const messages = JSON.parse(localStorage.getItem("pebblo-store")).state.messages;
+      return messages.at(-1)?.content === "新的一答";
+    });
+    const after = (await stored(page)).messages;
+    assert.deepEqual(
+      after.map((m) => m.content),
+      ["一问", "二问", "二答", "新的一答"],
+    );
+    assert.equal(after.some((m) => m.id === before[1].id), false);
+    assert.equal((await stored(page)).petStats.exp, 26);
+
+    const regenerated = server.requests[2];
+    assert.match(lastUserText(regenerated), /用户当前输入：一问$/);
+    assert.deepEqual(
+      regenerated.json.messages.filter((m) => m.role !== "system").map((m) => m.role),
+      ["user"],
+      "the history ends before the regenerated user message",
+    );
+  });
+}
+
+const pngBytes = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==",
+  "base64",
+);
+
+export async function anImageAloneSendsTheImageRequest(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    await openDialog(ctx, server);
+    server.enqueue(chatCompletion("图里是一个像素"));
+    await page.getByTestId("file-input").setInputFiles({ name: "pixel.png", mimeType: "image/png", buffer: pngBytes });
+    await page.getByTestId("image-card").waitFor();
+    await page.getByTitle("发送").click();
+
+    const messages = await waitForMessages(page, 2);
+    assert.equal(messages[0].content, "请帮我分析这张图片的内容");
+    assert.equal(messages[0].attachments.length, 1);
+    assert.equal(messages[0].attachments[0].name, "截图");
+    assert.equal(messages[0].attachments[0].dataUrl, `data:image/png;base64,${pngBytes.toString("base64")}`);
+    assert.equal(messages[1].content, "图里是一个像素");
+
+    // With an image the reply is asked whole, with the picture in the user turn.
+    const [request] = server.requests;
+    assert.notEqual(request.json.stream, true);
+    assert.ok(request.text.includes(pngBytes.toString("base64")), "the image reaches the server");
+    const calls = await page.evaluate(() => window.__shell.calls.map((c) => c.name));
+    assert.equal(calls.includes("ai_http_stream"), false);
+  });
+}
+
+export async function aTextFileAloneIsReadUpToTheLimit(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    await openDialog(ctx, server);
+    server.enqueue(chatDeltaStream(["读完了"]), chatDeltaStream(["太大了"]));
+    const text = "a".repeat(122_880);
+    await page.getByTestId("file-input").setInputFiles({ name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from(text) });
+    await page.getByTestId("file-card").getByText("120.0 KB · 文本附件").waitFor();
+    await page.getByTitle("发送").click();
+    let messages = await waitForMessages(page, 2);
+    assert.equal(messages[0].content, "请阅读附件内容\n\n[已附加文件：notes.txt]");
+    assert.ok(lastUserText(server.requests[0]).endsWith(`请阅读附件内容\n\n[附加文件：notes.txt]\n${text}`));
+
+    await page.getByTestId("file-input").setInputFiles({ name: "big.txt", mimeType: "text/plain", buffer: Buffer.from(`${text}b`) });
+    await page.getByTestId("file-card").getByText("big.txt").waitFor();
+    await page.getByTitle("发送").click();
+    messages = await waitForMessages(page, 4);
+    assert.equal(messages[2].content, "请阅读附件内容\n\n[已附加文件：big.txt]");
+    assert.ok(
+      lastUserText(server.requests[1]).endsWith("[附加文件：big.txt]\n文件过大，当前仅支持读取 120KB 以内的文本文件。"),
+    );
+  });
+}
+
+export async function handedOverTextAndTabEvents(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    await openDialog(ctx, server);
+    // Each handed-over text replaces the input; the same text twice is still one.
+    const emit = (event, payload) => page.evaluate(([e, p]) => window.__shell.emit(e, p), [event, payload]);
+    await input(page).fill("旧的草稿");
+    await emit("dialog-draft", { text: "帮我翻译这句话", source: "speech" });
+    await emit("dialog-draft", { text: "帮我翻译这句话", source: "speech" });
+    await page.waitForFunction(() => document.querySelector("textarea").value === "帮我翻译这句话");
+    await page.waitForTimeout(150);
+    assert.equal(await input(page).inputValue(), "帮我翻译这句话");
+    assert.equal(await page.evaluate(() => document.activeElement?.tagName), "TEXTAREA");
+
+    await page.getByRole("tab", { name: /番茄/ }).click();
+    await emit("open-tab", "todo-add");
+    await page.waitForFunction(() => document.querySelector('[role="tab"][aria-selected="true"]')?.textContent.includes("待办"));
+    await emit("open-tab", "chat");
+    await page.waitForFunction(() => document.querySelector('[role="tab"][aria-selected="true"]')?.textContent.includes("对话"));
+  });
+}
+
+export async function theContextMeterIsFullPastTheBudget(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    // Each message costs 8 + 1 for the role + 491 for 1964 letters: ten make 5,000.
+    const messages = Array.from({ length: 10 }, (_, i) => ({
+      id: `m${i}`,
+      role: "user",
+      content: "a".repeat(1964),
+      timestamp: 1_700_000_000_000 + i,
+    }));
+    const session = { id: "s1", title: "长会话", messages, createdAt: 1_700_000_000_000, updatedAt: 1_700_000_000_009 };
+    await openDialog(ctx, server, {
+      settings: { contextTokenBudget: 4000 },
+      state: { messages, sessions: [session], activeSessionId: "s1" },
+    });
+    const meter = page.getByTestId("context-meter");
+    assert.equal(await meter.textContent(), "上下文 5,000 / 4,000 tokens");
+    const widths = await page.getByRole("meter").evaluate((bar) => [bar.getBoundingClientRect().width, bar.firstElementChild.getBoundingClientRect().width]);
+    assert.ok(widths[0] >= 40, "the bar keeps its width");
+    assert.equal(widths[1], widths[0]);
+  });
+}
+
+export async function aFailedReplyShowsTheWarning(ctx) {
+  await withServer(
+    async (server) => {
+      const { page, consoleErrors } = ctx;
+      await openDialog(ctx, server);
+      await send(page, "你好");
+      const messages = await waitForMessages(page, 2);
+      // The client's message leads; what it adds after it is the client's own.
+      assert.ok(messages[1].content.startsWith("⚠️ 上游服务暂时不可用"), messages[1].content);
+      await page.locator(".chat-message-row", { hasText: "⚠️" }).waitFor();
+      assert.equal(await status(page), "Lv.1 · 在线");
+      assert.equal((await stored(page)).petStats.exp, 0);
+      // Chromium reports every failed request it made; those are the ones this test asked for.
+      const expected = consoleErrors.filter((line) => line.includes("status of 500"));
+      assert.ok(expected.length > 0);
+      assert.deepEqual(consoleErrors.filter((line) => !expected.includes(line)), []);
+      consoleErrors.length = 0;
+    },
+    { fallback: failure(500, { error: { message: "上游服务暂时不可用" } }) },
+  );
+}
+
+export async function aFailedCaptureDropsThePendingImage(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    await openDialog(ctx, server);
+    await page.getByTestId("file-input").setInputFiles({ name: "pixel.png", mimeType: "image/png", buffer: pngBytes });
+    await page.getByTestId("image-card").waitFor();
+    await page.evaluate(() => window.__shell.emit("screenshot-trigger", { error: "无法读取屏幕内容", ok: false }));
+    await page.getByTestId("image-card").waitFor({ state: "detached" });
+    assert.equal(await input(page).inputValue(), "[截图失败] 无法读取屏幕内容");
+  });
+}
