@@ -3,7 +3,6 @@ import { type CSSProperties, type KeyboardEvent, type MouseEvent, type ReactNode
 import { invoke, isInApp } from "../app/bridge";
 import { providerOf } from "../ai/providers";
 import { GrowthPanel } from "../pet/GrowthPanel";
-import { useStorageProblem, storageProblems } from "../state/storageProblem";
 import { useStore } from "../state/store";
 import type { AppStore, DesktopControlMode } from "../state/types";
 import type { DesktopAction } from "../tools/permission";
@@ -59,7 +58,6 @@ export function DialogWindow() {
   const petStats = useStore((s) => s.petStats);
   const openTodos = useStore((s) => s.todos.filter((t) => !t.done).length);
   const draft = useStore((s) => s.pendingDialogDraft);
-  const storageProblem = useStorageProblem();
 
   const [activeTab, setActiveTab] = useState<DialogTab>("chat");
   const [input, setInput] = useState("");
@@ -318,21 +316,6 @@ export function DialogWindow() {
         onClose={closeWindow}
       />
       <DialogTabBar activeTab={activeTab} activeTodos={openTodos} color={color} onTabChange={setActiveTab} />
-      {storageProblem && (
-        <div
-          role="alert"
-          style={{ display: "flex", gap: 8, alignItems: "center", padding: "6px 12px", fontSize: 11, color: "#b3261e", background: "#fdecec" }}
-        >
-          <span style={{ flex: 1 }}>{storageProblem.message}</span>
-          <button
-            type="button"
-            onClick={() => storageProblems.dismiss()}
-            style={{ border: "none", background: "transparent", color: "#b3261e", fontSize: 11, fontWeight: 700, cursor: "pointer" }}
-          >
-            知道了
-          </button>
-        </div>
-      )}
       {body}
       {activeTab === "chat" && (
         <ChatComposer

@@ -356,3 +356,59 @@ export async function aFailedCaptureDropsThePendingImage(ctx) {
     assert.equal(await input(page).inputValue(), "[截图失败] 无法读取屏幕内容");
   });
 }
+
+/** A full-screen picture as the capture gives it: 1920 × 1080, partly noisy so it stays large as PNG. */
+function fakeScreenCapture(seed) {
+  const canvas = document.createElement("canvas");
+  canvas.width = 1920;
+  canvas.height = 1080;
+  const context = canvas.getContext("2d");
+  context.fillStyle = "#f3f4f8";
+  context.fillRect(0, 0, 1920, 1080);
+  const noise = context.createImageData(1920, 480);
+  let x = seed;
+  for (let i = 0; i < noise.data.length; i++) {
+    x = (x * 1103515245 + 12345) & 0x7fffffff;
+    noise.data[i] = i % 4 === 3 ? 255 : x & 0xff;
+  }
+  context.putImageData(noise, 0, 300);
+  return canvas.toDataURL("image/png");
+}
+
+export async function screenshotsThroughTheEditorNeverCostMessageText(ctx) {
+  await withServer(async (server) => {
+    const { page, consoleErrors } = ctx;
+    await openDialog(ctx, server);
+    const rounds = 5;
+    for (let round = 1; round <= rounds; round++) {
+      server.enqueue(chatCompletion(`第 ${round} 张图看到了`));
+      const capture = await page.evaluate(fakeScreenCapture, round);
+      await page.evaluate((dataUrl) => window.__shell.emit("screenshot-trigger", { dataUrl, ok: true }), capture);
+      await page.getByTestId("crop-editor").waitFor();
+      await page.getByRole("button", { name: "使用整张" }).click();
+      await page.getByTestId("image-card").waitFor();
+      assert.equal(await input(page).inputValue(), "请帮我分析这张截图的内容");
+      await input(page).fill(`第 ${round} 张截图`);
+      // Enter, not the button: once the storage notice shows, it lies over the composer.
+      await input(page).press("Enter");
+      await page.locator(".chat-message-row", { hasText: `第 ${round} 张图看到了` }).waitFor();
+      assert.equal(await status(page), "Lv.1 · 在线");
+    }
+
+    // Every text is stored, whatever became of the pictures.
+    const texts = (await stored(page)).messages.map((m) => m.content);
+    const expected = [];
+    for (let round = 1; round <= rounds; round++) expected.push(`第 ${round} 张截图`, `第 ${round} 张图看到了`);
+    assert.deepEqual(texts, expected);
+    assert.equal(server.requests.length, rounds);
+    assert.ok(server.requests.every((r, i) => r.text.length > 1_000_000 && r.text.includes(`第 ${i + 1} 张截图`)));
+
+    // The pictures outgrew the web storage: the window says so once, and nothing else went wrong.
+    await page.getByRole("alert").waitFor();
+    assert.match(await page.getByRole("alert").textContent(), /图片没有保存/);
+    const saved = consoleErrors.filter((line) => line.includes("保存数据失败"));
+    assert.ok(saved.length >= 1);
+    assert.deepEqual(consoleErrors.filter((line) => !saved.includes(line)), []);
+    consoleErrors.length = 0;
+  });
+}
