@@ -41,8 +41,10 @@ class ProgramCase(unittest.TestCase):
 
     def new_program(self) -> Program:
         assert _desktop is not None and _executable is not None
-        folder = _desktop.root / "cases" / f"{next(_cases):03d}-{self._testMethodName}"
+        # Short folder names: the control socket's path must fit in sun_path (107 bytes).
+        folder = _desktop.root / "cases" / f"{next(_cases):03d}"
         program = Program(_desktop, _executable, folder)
+        (folder / "test.txt").write_text(self.id() + "\n")
         self.programs.append(program)
         self.addCleanup(program.stop)
         return program
@@ -65,11 +67,14 @@ class ProgramCase(unittest.TestCase):
     def running(self, **launch_args):
         """`launch` for one sub-case: the program is stopped when the block ends, also when
         it fails, so the next sub-case is never taken for a second launch."""
-        program, ctl = self.launch(**launch_args)
+        program = launch_args.pop("program", None) or self.new_program()
         try:
-            yield program, ctl
+            program, ctl = self.launch(program=program, **launch_args)
+            try:
+                yield program, ctl
+            finally:
+                ctl.close()
         finally:
-            ctl.close()
             program.stop()
 
     # ---- window facts -----------------------------------------------------------------

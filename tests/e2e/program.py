@@ -13,7 +13,7 @@ from typing import Optional, Sequence
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
-from control import Control, ControlError, wait_until  # noqa: E402
+from control import Control, ControlClosed, ControlError, wait_until  # noqa: E402
 from desktop import Desktop, bus_name_has_owner  # noqa: E402
 
 APP_ID = "com.pebblo.app"
@@ -34,6 +34,7 @@ class Program:
         for d in (self.data_home, self.config_home, self.cache_home):
             d.mkdir(parents=True, exist_ok=True)
         self.control_path = folder / "control.sock"
+        assert len(os.fsencode(self.control_path)) < 108, f"{self.control_path} is too long for a socket"
         self.proc: Optional[subprocess.Popen] = None
         self.runs = 0
         self.stderr_path: Optional[Path] = None
@@ -93,7 +94,12 @@ class Program:
 
     def connect(self, timeout: float = 30.0) -> Control:
         """Connects to the control socket and waits until setup has run."""
-        ctl = Control.connect(str(self.control_path), timeout=timeout, alive=lambda: self.running)
+        try:
+            ctl = Control.connect(str(self.control_path), timeout=timeout, alive=lambda: self.running)
+        except ControlClosed:
+            status = self.proc.poll() if self.proc else None
+            raise ControlClosed(f"the program ended with status {status} before it opened its "
+                                f"control socket (a product build, or it failed to start)") from None
         try:
             ctl.ping(timeout=timeout)
         except BaseException:
@@ -105,9 +111,23 @@ class Program:
         """Waits until each page has loaded and has the shell's bridge object."""
         script = ('return document.readyState === "complete" && '
                   'typeof window.__PEBBLO_SHELL__ === "object" && window.__PEBBLO_SHELL__ !== null;')
+        deadline = time.monotonic() + timeout
         for label in labels:
-            wait_until(lambda: ctl.eval(label, script, timeout=5), timeout,
-                       message=f"page of {label} loaded with the bridge")
+            try:
+                wait_until(lambda: ctl.eval(label, script, timeout=5), max(deadline - time.monotonic(), 0.1),
+                           message=f"page of {label} loaded with the bridge")
+            except AssertionError as e:
+                raise AssertionError(f"{e}\npages: {self.page_states(ctl)}") from None
+
+    def page_states(self, ctl: Control) -> dict:
+        """Where each page stands, for failure messages."""
+        states = {}
+        for label in LABELS:
+            try:
+                states[label] = ctl.eval(label, "return [document.readyState, location.href];", timeout=3)
+            except Exception as e:  # noqa: BLE001 - a description, whatever went wrong
+                states[label] = repr(e)
+        return states
 
     def signal(self, sig: int) -> None:
         assert self.proc is not None
