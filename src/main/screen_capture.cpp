@@ -1,9 +1,16 @@
 #include "main/screen_capture.hpp"
 
+#include "screenshot/capture.hpp"
+
 namespace pebblo {
 
-// Capturing and emitting "screenshot-trigger" arrive with screen capture; until then the
-// shortcut does nothing rather than open an empty crop editor.
-void send_screenshot_to_dialog(Platform& platform) {}
+// A failed capture is shown too: the dialog opens with the failure text instead of a picture.
+// The dialog is neither moved nor told a tab; its own listener opens the crop editor.
+void send_screenshot_to_dialog(Platform& platform) {
+  if (!platform.has_window("dialog")) return;
+  platform.emit("screenshot-trigger", screenshot_result(capture_screen_data_url(platform)));
+  (void)platform.show("dialog");
+  (void)platform.focus("dialog");
+}
 
 }  // namespace pebblo

@@ -71,6 +71,8 @@ class Platform {
   result<PixelPoint> inner_position(std::string_view label) { return inner_position_impl(label); }
   result<void> set_size(std::string_view label, PixelSize size) { return set_size_impl(label, size); }
   result<void> set_position(std::string_view label, PixelPoint at) { return set_position_impl(label, at); }
+  // Restores a minimised window; one that is not minimised stays as it is.
+  result<void> unminimize(std::string_view label) { return unminimize_impl(label); }
   result<void> set_always_on_top(std::string_view label, bool on) { return set_always_on_top_impl(label, on); }
   result<bool> is_always_on_top(std::string_view label) { return is_always_on_top_impl(label); }
   result<void> set_fullscreen(std::string_view label, bool on) { return set_fullscreen_impl(label, on); }
@@ -199,6 +201,7 @@ class Platform {
   virtual result<void> emit_to_impl(std::string_view label, const std::string& event, const json& payload) {
     return error{0, "该桌面后端不支持向单个窗口发送事件"};
   }
+  virtual result<void> unminimize_impl(std::string_view label) { return error{0, "不支持此操作"}; }
   // Backends without a screen to read or a pointer to drive keep these.
   virtual result<ScreenRect> primary_screen_rect_impl() { return error{0, "不支持此操作"}; }
   virtual result<ScreenPixels> capture_screen_impl(const ScreenRect& rect) { return error{0, "不支持此操作"}; }

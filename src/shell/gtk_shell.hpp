@@ -111,6 +111,7 @@ class GtkShell final : public ShellBackend, public Platform {
   result<void> toggle_maximize_impl(std::string_view label) override;
   result<bool> is_maximized_impl(std::string_view label) override;
   result<bool> is_minimized_impl(std::string_view label) override;
+  result<void> unminimize_impl(std::string_view label) override;
   result<double> scale_factor_impl(std::string_view label) override;
   result<std::string> title_impl(std::string_view label) override;
   result<Monitor> current_monitor_impl(std::string_view label) override;

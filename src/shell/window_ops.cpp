@@ -212,6 +212,13 @@ result<bool> GtkShell::is_minimized_impl(std::string_view label) {
   return ((*w)->state & GDK_WINDOW_STATE_ICONIFIED) != 0;
 }
 
+result<void> GtkShell::unminimize_impl(std::string_view label) {
+  auto w = live(label);
+  if (!w) return w.error();
+  gtk_window_deiconify((*w)->window);
+  return {};
+}
+
 result<double> GtkShell::scale_factor_impl(std::string_view label) {
   auto w = live(label);
   if (!w) return w.error();

@@ -2,45 +2,18 @@
 // or the failure text, in the "screenshot-trigger" payload.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "capture/png_reader.hpp"
-#include "fake_platform.hpp"
+#include "screen_fake.hpp"
 #include "screenshot/capture.hpp"
 
 namespace pebblo::testing {
 namespace {
 
-// A screen of `rect` whose pixels come from `grab`; by default a 3 x 2 screen in the X
-// server's blue-green-red-unused layout with the unused byte 0.
-class ScreenFake : public FakePlatform {
- public:
-  result<ScreenRect> rect = ScreenRect{600, 0, 3, 2};
-  std::function<result<ScreenPixels>(const ScreenRect&)> grab = [](const ScreenRect& r) -> result<ScreenPixels> {
-    auto buffer = std::make_shared<std::vector<std::uint8_t>>(std::size_t(r.width) * r.height * 4);
-    for (std::size_t i = 0; i < buffer->size(); i += 4) {
-      (*buffer)[i] = 0;                    // blue
-      (*buffer)[i + 1] = std::uint8_t(i);  // green
-      (*buffer)[i + 2] = 255;              // red
-    }
-    return ScreenPixels{std::uint32_t(r.width), std::uint32_t(r.height), std::size_t(r.width) * 4, buffer->data(),
-                        {2, 1, 0}, buffer};
-  };
-  std::vector<ScreenRect> grabbed;
-
- protected:
-  result<ScreenRect> primary_screen_rect_impl() override { return rect; }
-  result<ScreenPixels> capture_screen_impl(const ScreenRect& r) override {
-    grabbed.push_back(r);
-    return grab(r);
-  }
-};
-
 TEST(CaptureScreenDataUrl, IsThePrimaryScreenAsAnOpaqueRgbaPng) {
   ScreenFake platform;
   auto url = capture_screen_data_url(platform);
   ASSERT_TRUE(url) << url.error().message;
-  EXPECT_EQ(platform.grabbed, (std::vector<ScreenRect>{{600, 0, 3, 2}}));
+  EXPECT_EQ(platform.log(), (std::vector<std::string>{"capture 600,0 3x2"}));
   ASSERT_TRUE(url->starts_with("data:image/png;base64,"));
   auto bytes = base64_decode(std::string_view(*url).substr(22));
   ASSERT_TRUE(bytes) << "not standard Base64 without line breaks";
@@ -94,12 +67,12 @@ TEST(CaptureScreenDataUrl, FailsWithTheTextOfTheStepThatFailed) {
   };
   for (const Case& c : cases) {
     ScreenFake platform;
-    platform.rect = c.rect;
+    platform.primary = c.rect;
     platform.grab = c.grab;
     auto url = capture_screen_data_url(platform);
     ASSERT_FALSE(url) << c.what;
     EXPECT_EQ(url.error().message, c.text) << c.what;
-    EXPECT_EQ(platform.grabbed.size(), c.is_grabbed ? 1u : 0u) << c.what;
+    EXPECT_EQ(platform.log().size(), c.is_grabbed ? 1u : 0u) << c.what;
   }
 }
 

@@ -4,30 +4,13 @@
 
 #include <limits>
 
-#include "fake_platform.hpp"
+#include "screen_fake.hpp"
 
 namespace pebblo::testing {
 namespace {
 
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-
-// A monitor of 600 px left of a 1920 x 1080 primary: the primary starts at x 600 in the
-// backend's coordinates.
-class PointerFake : public FakePlatform {
- public:
-  result<ScreenRect> primary = ScreenRect{600, 0, 1920, 1080};
-  PixelPoint pointer{0, 0};
-
- protected:
-  result<ScreenRect> primary_screen_rect_impl() override { return primary; }
-  result<PixelPoint> pointer_position_impl() override { return pointer; }
-  result<void> move_pointer_impl(PixelPoint at) override {
-    record("move_pointer " + std::to_string(at.x) + "," + std::to_string(at.y));
-    pointer = at;
-    return {};
-  }
-};
 
 TEST(DesktopCoordinates, TranslateBothWaysAndStopAtTheEndsOfTheRange) {
   struct Case {
@@ -44,7 +27,7 @@ TEST(DesktopCoordinates, TranslateBothWaysAndStopAtTheEndsOfTheRange) {
 }
 
 TEST(DesktopCoordinates, PointerMethodsWorkInDesktopCoordinates) {
-  PointerFake platform;
+  ScreenFake platform;
   ASSERT_TRUE(platform.move_mouse(100, 200));
   ASSERT_TRUE(platform.move_mouse(-200, 5));
   EXPECT_EQ(platform.log(), (std::vector<std::string>{"move_pointer 700,200", "move_pointer 400,5"}));
@@ -54,7 +37,7 @@ TEST(DesktopCoordinates, PointerMethodsWorkInDesktopCoordinates) {
 }
 
 TEST(DesktopCoordinates, NoScreenMeansNoPointerCall) {
-  PointerFake platform;
+  ScreenFake platform;
   platform.primary = error{0, "没有可用的 X 显示连接"};
   EXPECT_FALSE(platform.move_mouse(1, 2));
   EXPECT_FALSE(platform.cursor_position());

@@ -90,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid args `height` for command `resize_speech_window`: command resize_speech_window missing "
                  "required key height"},
         // signed 32-bit bounds
-        CallCase{"desktop_move_mouse", R"({"x":-2147483648,"y":2147483647})", true,
-                 "该功能尚未提供：desktop_move_mouse"},
+        CallCase{"desktop_move_mouse", R"({"x":-2147483648,"y":2147483647})", true, "移动鼠标失败"},
         CallCase{"desktop_move_mouse", R"({"x":-2147483649,"y":0})", true,
                  "invalid args `x` for command `desktop_move_mouse`: invalid value: integer `-2147483649`, expected i32"},
         CallCase{"desktop_move_mouse", R"({"x":0,"y":2147483648})", true,
@@ -105,12 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid args `onTop` for command `set_always_on_top`: invalid type: integer `1`, expected a boolean"},
         CallCase{"set_always_on_top", R"({"onTop":false})", true, "该功能尚未提供：set_always_on_top"},
         // the one optional argument: absent or null is none, anything but a text is refused
-        CallCase{"open_image_preview", R"({"dataUrl":"data:image/png;base64,AA"})", true,
-                 "该功能尚未提供：open_image_preview"},
-        CallCase{"open_image_preview", R"({"dataUrl":"data:image/png;base64,AA","name":null})", true,
-                 "该功能尚未提供：open_image_preview"},
-        CallCase{"open_image_preview", R"({"dataUrl":"data:image/png;base64,AA","name":"a.png"})", true,
-                 "该功能尚未提供：open_image_preview"},
+        CallCase{"open_image_preview", R"({"dataUrl":"data:image/png;base64,AA"})", true, "=null"},
+        CallCase{"open_image_preview", R"({"dataUrl":"data:image/png;base64,AA","name":null})", true, "=null"},
+        CallCase{"open_image_preview", R"({"dataUrl":"data:image/png;base64,AA","name":"a.png"})", true, "=null"},
         CallCase{"open_image_preview", R"({"dataUrl":"data:image/png;base64,AA","name":5})", true,
                  "invalid args `name` for command `open_image_preview`: invalid type: integer `5`, expected a string"},
         CallCase{"open_image_preview", R"({"name":"a.png"})", true,

@@ -168,7 +168,7 @@ TEST_F(StartupTest, TrayMenuAndIconActions) {
     Lines log;
   } menu_cases[] = {
       {"show_pet", {"shadow pet off", "show pet", "focus pet"}},
-      {"open_dialog", {R"(emit open-tab "chat")", "show dialog", "focus dialog"}},
+      {"open_dialog", {R"(emit open-tab "chat")", "set_position dialog", "show dialog", "focus dialog"}},
       {"open_settings", {"show settings", "focus settings"}},
       {"quit", {"request_exit 0"}},
       {"Quit", {}},
@@ -210,7 +210,7 @@ TEST_F(StartupTest, ShortcutsActOnThePressOnly) {
       {"Ctrl+Alt+P", true, false, {"hide pet"}},
       {"Ctrl+Alt+P", false, false, {"show pet", "focus pet"}},
       {"Ctrl+Space", true, true, {"hide dialog"}},
-      {"Ctrl+Space", true, false, {"show dialog", "focus dialog"}},
+      {"Ctrl+Space", true, false, {"set_position dialog", "show dialog", "focus dialog"}},
       {"Ctrl+T", true, false, {R"(emit open-tab "todo")", "show dialog", "focus dialog"}},
       {"Ctrl+Shift+R", true, true, {R"(emit open-tab "todo-add")", "show dialog", "focus dialog"}},
   };
@@ -239,7 +239,7 @@ TEST_F(StartupTest, SecondLaunchFollowsTheMarker) {
   backend.fake.clear_log();
   backend.second_launch({"pebblo"}, "/tmp");
   EXPECT_EQ(backend.fake.log(), (Lines{"shadow pet off", "show pet", "focus pet", R"(emit open-tab "chat")",
-                                       "show dialog", "focus dialog"}));
+                                       "set_position dialog", "show dialog", "focus dialog"}));
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+// The dialog and image-preview commands and the window functions behind them: where the
+// dialog lands beside the pet, what each command shows, hides and emits, in which order.
+#include <gtest/gtest.h>
+
+#include "core/calls.hpp"
+#include "main/app_context.hpp"
+#include "main/dialog_window.hpp"
+#include "main/dispatch.hpp"
+#include "screen_fake.hpp"
+
+namespace pebblo::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct DialogCommands : ::testing::Test {
+  ScreenFake platform;
+  AppContext app = build_app_context();
+  Context ctx{platform, app};
+
+  void SetUp() override { reset(); }
+  // Every window back, hidden, the pet at (1000, 420) and the dialog where the user left it.
+  void reset() {
+    platform.windows = ScreenFake().windows;
+    platform.windows["pet"].position = {1000, 420};
+    platform.windows["dialog"].position = {50, 60};
+    platform.failing.clear();
+    platform.clear_log();
+  }
+  Answer call(const char* name, const char* args = "{}") {
+    auto answer = std::make_shared<Answer>();
+    EXPECT_TRUE(dispatch_command(ctx, make_call(platform, name, json::parse(args), answer))) << name;
+    EXPECT_TRUE(answer->value) << name << " answers at once";
+    return *answer;
+  }
+  PixelPoint dialog_at() { return platform.windows["dialog"].position; }
+};
+
+TEST_F(DialogCommands, DialogGoes375PixelsLeftOfThePetButNeverLeftOfZero) {
+  struct {
+    PixelPoint pet;
+    PixelPoint dialog;
+  } cases[] = {
+      {{100, 240}, {0, 240}},   {{375, 0}, {0, 0}},           {{376, -30}, {1, -30}},
+      {{1000, 420}, {625, 420}}, {{-2147483647 - 1, 7}, {0, 7}}, {{2147483647, 9}, {2147483647 - 375, 9}},
+  };
+  for (const auto& c : cases) {
+    reset();
+    platform.windows["pet"].position = c.pet;
+    place_dialog_beside_pet(platform);
+    EXPECT_EQ(dialog_at(), c.dialog) << "pet at " << c.pet.x << "," << c.pet.y;
+    EXPECT_EQ(platform.log(), Lines{"set_position dialog"});
+  }
+}
+
+TEST_F(DialogCommands, OpeningTheDialogOnChat) {
+  struct {
+    const char* what;
+    const char* failing;
+    const char* absent;
+    Lines log;
+    PixelPoint dialog;
+  } cases[] = {
+      {"beside the pet", "", "", {R"(emit open-tab "chat")", "set_position dialog", "show dialog", "focus dialog"},
+       {625, 420}},
+      {"no pet", "", "pet", {R"(emit open-tab "chat")", "show dialog", "focus dialog"}, {50, 60}},
+      {"pet position unreadable", "outer_position pet", "",
+       {R"(emit open-tab "chat")", "show dialog", "focus dialog"}, {50, 60}},
+      {"show fails, focus still runs", "show dialog", "",
+       {R"(emit open-tab "chat")", "set_position dialog", "show dialog", "focus dialog"}, {625, 420}},
+      {"no dialog", "", "dialog", {}, {}},
+  };
+  for (const auto& c : cases) {
+    reset();
+    if (*c.failing) platform.failing.insert(c.failing);
+    platform.windows.erase(c.absent);
+    EXPECT_EQ(call("open_dialog_window").reply(), json(nullptr)) << c.what;
+    EXPECT_EQ(platform.log(), c.log) << c.what;
+    if (platform.has_window("dialog")) {
+      EXPECT_EQ(dialog_at(), c.dialog) << c.what;
+    }
+  }
+}
+
+TEST_F(DialogCommands, ToggleHidesAVisibleDialogAndPlacesAHiddenOneWithoutAnEvent) {
+  struct {
+    const char* what;
+    bool visible;
+    const char* failing;
+    Lines log;
+  } cases[] = {
+      {"visible", true, "", {"hide dialog"}},
+      {"hidden", false, "", {"set_position dialog", "show dialog", "focus dialog"}},
+      {"visibility unknown", true, "is_visible dialog", {"set_position dialog", "show dialog", "focus dialog"}},
+  };
+  for (const auto& c : cases) {
+    reset();
+    platform.windows["dialog"].visible = c.visible;
+    if (*c.failing) platform.failing.insert(c.failing);
+    EXPECT_EQ(call("toggle_dialog_window").reply(), json(nullptr)) << c.what;
+    EXPECT_EQ(platform.log(), c.log) << c.what;
+  }
+}
+
+TEST_F(DialogCommands, TheTodoPanelOpensWhereTheUserLeftTheDialog) {
+  platform.windows["dialog"].position = {-300, 900};
+  EXPECT_EQ(call("open_todo_panel").reply(), json(nullptr));
+  EXPECT_EQ(platform.log(), (Lines{R"(emit open-tab "todo")", "show dialog", "focus dialog"}));
+  EXPECT_EQ(dialog_at(), (PixelPoint{-300, 900}));
+}
+
+TEST_F(DialogCommands, HandoffShowsTheDialogBesideThePetThenSendsTheDraft) {
+  platform.windows["speech"].visible = true;
+  EXPECT_EQ(call("handoff_speech_to_dialog", R"({"text":"帮我点一下","extra":1})").reply(), json(nullptr));
+  EXPECT_EQ(platform.log(), (Lines{R"(emit open-tab "chat")", "set_position dialog", "show dialog", "focus dialog",
+                                   R"(emit dialog-draft {"text":"帮我点一下","source":"speech"})", "hide speech"}));
+  EXPECT_EQ(dialog_at(), (PixelPoint{625, 420}));
+
+  platform.clear_log();
+  call("handoff_speech_to_dialog", R"({"text":""})");
+  EXPECT_EQ(platform.log()[4], R"(emit dialog-draft {"text":"","source":"speech"})");
+}
+
+TEST_F(DialogCommands, HandoffWithoutADialogStillHidesTheBubble) {
+  platform.windows.erase("dialog");
+  platform.windows["speech"].visible = true;
+  EXPECT_EQ(call("handoff_speech_to_dialog", R"({"text":"在吗"})").reply(), json(nullptr));
+  EXPECT_EQ(platform.log(), Lines{"hide speech"});
+}
+
+TEST_F(DialogCommands, RefusedArgumentsChangeNothing) {
+  struct {
+    const char* name;
+    const char* args;
+    const char* text;
+  } cases[] = {
+      {"handoff_speech_to_dialog", "{}",
+       "invalid args `text` for command `handoff_speech_to_dialog`: command handoff_speech_to_dialog missing required "
+       "key text"},
+      {"handoff_speech_to_dialog", R"({"text":null})",
+       "invalid args `text` for command `handoff_speech_to_dialog`: invalid type: null, expected a string"},
+      {"open_image_preview", R"({"dataUrl":7})",
+       "invalid args `dataUrl` for command `open_image_preview`: invalid type: integer `7`, expected a string"},
+      {"open_image_preview", R"({"dataUrl":"data:image/png;base64,AA","name":false})",
+       "invalid args `name` for command `open_image_preview`: invalid type: boolean `false`, expected a string"},
+  };
+  platform.windows["speech"].visible = true;
+  for (const auto& c : cases) {
+    EXPECT_EQ(call(c.name, c.args).text(), c.text);
+    EXPECT_EQ(platform.log(), Lines{}) << c.name << " " << c.args;
+    EXPECT_TRUE(platform.windows["speech"].visible);
+  }
+}
+
+TEST_F(DialogCommands, ImagePreviewShowsUnminimisesAndFocusesThenSendsThePicture) {
+  struct {
+    const char* args;
+    const char* payload;
+  } cases[] = {
+      {R"({"dataUrl":"data:image/png;base64,iVBO"})", R"({"dataUrl":"data:image/png;base64,iVBO","name":null})"},
+      {R"({"dataUrl":"data:image/png;base64,iVBO","name":null})",
+       R"({"dataUrl":"data:image/png;base64,iVBO","name":null})"},
+      {R"({"name":"截图 1.png","dataUrl":"data:image/jpeg;base64,/9j/"})",
+       R"({"dataUrl":"data:image/jpeg;base64,/9j/","name":"截图 1.png"})"},
+  };
+  for (const auto& c : cases) {
+    platform.clear_log();
+    EXPECT_EQ(call("open_image_preview", c.args).reply(), json(nullptr));
+    EXPECT_EQ(platform.log(), (Lines{"show image-preview", "unminimize image-preview", "focus image-preview",
+                                     std::string("emit image-preview-open ") + c.payload}))
+        << c.args;
+  }
+}
+
+TEST_F(DialogCommands, ImagePreviewWithoutItsWindowSucceedsQuietly) {
+  platform.windows.erase("image-preview");
+  EXPECT_EQ(call("open_image_preview", R"({"dataUrl":"data:image/png;base64,AA"})").reply(), json(nullptr));
+  EXPECT_EQ(call("close_image_preview").reply(), json(nullptr));
+  EXPECT_EQ(platform.log(), Lines{});
+}
+
+TEST_F(DialogCommands, ClosingHidesOnlyThatWindow) {
+  platform.windows["dialog"].visible = true;
+  platform.windows["image-preview"].visible = true;
+  EXPECT_EQ(call("close_dialog_window").reply(), json(nullptr));
+  EXPECT_EQ(call("close_image_preview").reply(), json(nullptr));
+  EXPECT_EQ(platform.log(), (Lines{"hide dialog", "hide image-preview"}));
+  EXPECT_EQ(dialog_at(), (PixelPoint{50, 60}));
+}
+
+}  // namespace
+}  // namespace pebblo::testing
