@@ -84,8 +84,9 @@ TEST_P(MarkerTest, Holds) {
   EXPECT_EQ(platform.log(), c.log);
   EXPECT_EQ(is_onboarding_done(platform), c.done_after);
   if (c.before == Before::no_path) return;
-  if (c.before == Before::no_data_folder && std::string_view(c.command) == "reset_onboarding")
+  if (c.before == Before::no_data_folder && std::string_view(c.command) == "reset_onboarding") {
     EXPECT_FALSE(fs::exists(data));
+  }
   std::error_code ec;
   EXPECT_EQ(fs::is_directory(marker, ec), c.folder_after);
   if (c.content_after) {

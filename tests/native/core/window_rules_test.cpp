@@ -22,7 +22,7 @@ struct RuleCase {
   bool prevented;       // the hook's answer: the close became a hide
   std::vector<std::string> log;
   bool placed;
-  std::optional<int> exit_code;
+  std::optional<int> exit_code = std::nullopt;
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.what; }
@@ -39,7 +39,7 @@ TEST_P(WindowRuleTest, Applies) {
   if (*c.absent) platform.windows.erase(c.absent);
   g_placed.clear();
 
-  std::optional<int> exit_code;
+  std::optional<int> exit_code = std::nullopt;
   bool prevented = false;
   try {
     prevented = handle_window_event(platform, c.label, c.event, record_placement);
