@@ -1,5 +1,7 @@
 #include "shell/asset_scheme.hpp"
 
+#include <libsoup/soup.h>
+
 #include <string>
 
 #include "shell/glib_handle.hpp"
@@ -19,6 +21,11 @@ void finish_with(WebKitURISchemeRequest* request, int status, const char* reason
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
   webkit_uri_scheme_response_set_status(response.get(), status, reason);
   webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+  // The content type above only types the load; pages reading a response see these headers.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", mime.c_str());
+  soup_message_headers_append(headers, "Content-Length", std::to_string(g_bytes_get_size(bytes.get())).c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
