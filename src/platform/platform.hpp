@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/json.hpp"
 #include "platform/result.hpp"
@@ -150,6 +151,24 @@ class Platform {
   // A left press and release where the pointer is; the pointer does not move.
   result<void> left_click() { return left_click_impl(); }
 
+  // --- credential store (main thread only) ---
+  // Items named by a target text, each holding its secret as bytes. Every call is answered
+  // exactly once on the main thread, usually later: unlocking the store can wait for the
+  // user. Calls are carried out one at a time, in the order they were made.
+  using CredentialBytes = std::vector<std::uint8_t>;
+  // Creates the item or replaces what the target held.
+  void write_credential(std::string target, CredentialBytes secret, std::function<void(result<void>)> done) {
+    write_credential_impl(std::move(target), std::move(secret), std::move(done));
+  }
+  // None when no item has the target.
+  void read_credential(std::string target, std::function<void(result<std::optional<CredentialBytes>>)> done) {
+    read_credential_impl(std::move(target), std::move(done));
+  }
+  // Removing a target that has no item succeeds.
+  void delete_credential(std::string target, std::function<void(result<void>)> done) {
+    delete_credential_impl(std::move(target), std::move(done));
+  }
+
   // --- launch at login ---
   result<void> autostart_enable() { return autostart_enable_impl(); }
   result<void> autostart_disable() { return autostart_disable_impl(); }
@@ -209,6 +228,17 @@ class Platform {
   virtual result<PixelPoint> pointer_position_impl() { return error{0, "不支持此操作"}; }
   virtual result<void> move_pointer_impl(PixelPoint at) { return error{0, "不支持此操作"}; }
   virtual result<void> left_click_impl() { return error{0, "不支持此操作"}; }
+  // A backend without a credential store refuses; secrets are never kept anywhere else.
+  virtual void write_credential_impl(std::string target, CredentialBytes secret, std::function<void(result<void>)> done) {
+    done(error{0, "没有可用的系统凭据存储"});
+  }
+  virtual void read_credential_impl(std::string target,
+                                    std::function<void(result<std::optional<CredentialBytes>>)> done) {
+    done(error{0, "没有可用的系统凭据存储"});
+  }
+  virtual void delete_credential_impl(std::string target, std::function<void(result<void>)> done) {
+    done(error{0, "没有可用的系统凭据存储"});
+  }
   // Must be safe from any thread; makes the main loop call `run_posted` soon.
   virtual void wake_main_impl() = 0;
   virtual std::optional<std::filesystem::path> app_data_dir_impl() = 0;

@@ -26,6 +26,7 @@ class SingleInstance;
 class Tray;
 class Shortcuts;
 class TestControl;
+class Credentials;
 class GtkShell;
 
 // One of the six windows. Entries stay in the list after their window is destroyed, with
@@ -132,8 +133,14 @@ class GtkShell final : public ShellBackend, public Platform {
   result<PixelPoint> pointer_position_impl() override;
   result<void> move_pointer_impl(PixelPoint at) override;
   result<void> left_click_impl() override;
+  // The Secret Service (credentials.cpp).
+  void write_credential_impl(std::string target, CredentialBytes secret, std::function<void(result<void>)> done) override;
+  void read_credential_impl(std::string target,
+                            std::function<void(result<std::optional<CredentialBytes>>)> done) override;
+  void delete_credential_impl(std::string target, std::function<void(result<void>)> done) override;
 
  private:
+  Credentials& credentials();
   void create_web_context();
   // Waits, briefly, until the network process has taken in every page's web storage writes.
   void flush_web_storage();
@@ -166,6 +173,7 @@ class GtkShell final : public ShellBackend, public Platform {
   std::unique_ptr<SingleInstance> m_single_instance;
   std::unique_ptr<Tray> m_tray;
   std::unique_ptr<Shortcuts> m_shortcuts;
+  std::shared_ptr<Credentials> m_credentials;  // made on first use; shared, so its type may stay incomplete here
 #ifdef PEBBLO_TEST_BUILD
   std::unique_ptr<TestControl> m_test_control;
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 // The shape every command body has: it reads its arguments, calls the platform and returns
 // a value or an error text. The dispatcher does the rest (thread, catch-all, reply).
+#include <functional>
 #include <string>
 
 #include "main/args.hpp"
@@ -13,6 +14,14 @@ namespace pebblo {
 
 using CommandBody = result<json> (*)(Context& ctx, const Args& args);
 
+// A body whose answer comes later, on the main thread: the credential store may wait for the
+// user to unlock it. It reads its arguments like any body and returns the work that answers
+// the call, which the dispatcher starts at once with the call's reply handle.
+using Deferred = std::function<void(Reply reply)>;
+using DeferredBody = result<Deferred> (*)(Context& ctx, const Args& args);
+// A deferred answer that is known at once.
+Deferred answer_now(result<json> value);
+
 // The answer of a command whose feature has not landed yet, after its arguments were read.
 inline error not_yet_available(const Args& args) { return error{0, "该功能尚未提供：" + args.command()}; }
 
@@ -21,6 +30,8 @@ void run_sync(Context& ctx, CommandCall&& call, CommandBody body);
 // Runs a body on a thread of its own, detached, and answers the call from there. The reply
 // reaches the page through the main thread's ordered queue, after the events the body emitted.
 void run_task(Context& ctx, CommandCall&& call, CommandBody body);
+// Runs a deferred body on the main thread; the call is answered when its work says so.
+void run_deferred(Context& ctx, CommandCall&& call, DeferredBody body);
 
 // --- bodies, by feature ---
 // AI request proxy
@@ -32,9 +43,9 @@ result<json> download_app_update(Context& ctx, const Args& args);
 result<json> open_update_installer(Context& ctx, const Args& args);
 result<json> open_download_url(Context& ctx, const Args& args);
 // credential store
-result<json> set_secret(Context& ctx, const Args& args);
-result<json> get_secret(Context& ctx, const Args& args);
-result<json> delete_secret(Context& ctx, const Args& args);
+result<Deferred> set_secret(Context& ctx, const Args& args);
+result<Deferred> get_secret(Context& ctx, const Args& args);
+result<Deferred> delete_secret(Context& ctx, const Args& args);
 // cross-window sync
 result<json> emit_store_updated(Context& ctx, const Args& args);
 // pet and speech windows

@@ -18,7 +18,35 @@ result<json> run_guarded(Context& ctx, const CommandCall& call, CommandBody body
   }
 }
 
+template <class Work>
+void run_answering(CommandCall& call, Work work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    call.reply.reject("命令 " + call.name + " 执行失败：" + e.what());
+  } catch (...) {
+    call.reply.reject("命令 " + call.name + " 执行失败");
+  }
+}
+
 }  // namespace
+
+Deferred answer_now(result<json> value) {
+  return [value = std::move(value)](Reply reply) mutable { reply.send(std::move(value)); };
+}
+
+void run_deferred(Context& ctx, CommandCall&& call, DeferredBody body) {
+  // The reply handle moves into the work; if the work throws before it took the handle, the
+  // call is still answered here.
+  run_answering(call, [&] {
+    auto work = body(ctx, Args(call.name, call.args));
+    if (!work) {
+      call.reply.send(work.error());
+      return;
+    }
+    (*work)(std::move(call.reply));
+  });
+}
 
 void run_sync(Context& ctx, CommandCall&& call, CommandBody body) {
   call.reply.send(run_guarded(ctx, call, body));

@@ -2,6 +2,7 @@
 // body runs on the main thread or as a task. Only the four commands that wait on the
 // network are tasks.
 #include <string_view>
+#include <variant>
 
 #include "main/commands/command.hpp"
 #include "main/dispatch.hpp"
@@ -14,7 +15,7 @@ enum class Run { sync, task };
 struct Command {
   std::string_view name;
   Run run;
-  CommandBody body;
+  std::variant<CommandBody, DeferredBody> body;
 };
 
 constexpr Command kCommands[] = {
@@ -57,10 +58,12 @@ constexpr Command kCommands[] = {
 bool dispatch_command(Context& ctx, CommandCall&& call) {
   for (const auto& command : kCommands) {
     if (command.name != call.name) continue;
-    if (command.run == Run::task)
-      run_task(ctx, std::move(call), command.body);
+    if (auto deferred = std::get_if<DeferredBody>(&command.body))
+      run_deferred(ctx, std::move(call), *deferred);
+    else if (command.run == Run::task)
+      run_task(ctx, std::move(call), std::get<CommandBody>(command.body));
     else
-      run_sync(ctx, std::move(call), command.body);
+      run_sync(ctx, std::move(call), std::get<CommandBody>(command.body));
     return true;
   }
   return false;

@@ -80,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"resize_pet", R"({"size":[200]})", true,
                  "invalid args `size` for command `resize_pet`: invalid type: sequence, expected u32"},
         // in range, the reader lets it through to the body
-        CallCase{"resize_pet", R"({"size":200})", true, "该功能尚未提供：resize_pet"},
-        CallCase{"resize_pet", R"({"size":0})", true, "该功能尚未提供：resize_pet"},
-        CallCase{"resize_pet", R"({"size":4294967295})", true, "该功能尚未提供：resize_pet"},
+        CallCase{"resize_pet", R"({"size":200})", true, "=null"},
+        CallCase{"resize_pet", R"({"size":0})", true, "=null"},
+        CallCase{"resize_pet", R"({"size":4294967295})", true, "=null"},
         // the first failing argument is the one named
         CallCase{"resize_speech_window", R"({"width":"a","height":-1})", true,
                  "invalid args `width` for command `resize_speech_window`: invalid type: string \"a\", expected u32"},
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid args `text` for command `show_speech_window`: invalid type: integer `5`, expected a string"},
         CallCase{"set_always_on_top", R"({"onTop":1})", true,
                  "invalid args `onTop` for command `set_always_on_top`: invalid type: integer `1`, expected a boolean"},
-        CallCase{"set_always_on_top", R"({"onTop":false})", true, "该功能尚未提供：set_always_on_top"},
+        CallCase{"set_always_on_top", R"({"onTop":false})", true, "=null"},
         // the one optional argument: absent or null is none, anything but a text is refused
         CallCase{"open_image_preview", R"({"dataUrl":"data:image/png;base64,AA"})", true, "=null"},
         CallCase{"open_image_preview", R"({"dataUrl":"data:image/png;base64,AA","name":null})", true, "=null"},
