@@ -1,15 +1,12 @@
 // The dialog window: the conversation with the assistant and its four companion tabs.
-import { type CSSProperties, type KeyboardEvent, type MouseEvent, type ReactNode, useCallback, useEffect, useRef, useState } from "react";
+import { type KeyboardEvent, type MouseEvent, useCallback, useEffect, useRef, useState } from "react";
 import { invoke, isInApp } from "../app/bridge";
 import { providerOf } from "../ai/providers";
-import { GrowthPanel } from "../pet/GrowthPanel";
 import { useStore } from "../state/store";
 import type { AppStore, DesktopControlMode } from "../state/types";
-import type { DesktopAction } from "../tools/permission";
 import { errorMessage, uniqueTrimmed } from "./attachments";
 import { ChatComposer } from "./ChatComposer";
 import { failedReply, outgoingTurn, regenerationOf } from "./chatFlow";
-import { ClockCard } from "./ClockCard";
 import { ConfirmActionModal } from "./ConfirmActionModal";
 import { ContextMeter } from "./ContextMeter";
 import { copyMessageText } from "./copyText";
@@ -20,10 +17,11 @@ import { DialogTabBar } from "./DialogTabBar";
 import type { DialogTab } from "./dialogTabs";
 import { MessageList } from "./MessageList";
 import { SessionToolbar } from "./SessionToolbar";
-import { PomodoroPanel, TodoPanel } from "./tabPanels";
+import { TabBody } from "./TabBody";
 import { toolRecord } from "./toolRecord";
 import { routeToolRequest, type ToolContext, type ToolResult } from "./toolRouter";
 import { useAttachments, type ScreenshotResult } from "./useAttachments";
+import { useDesktopConfirmation } from "./useDesktopConfirmation";
 import { useReply } from "./useReply";
 import { useShellEvents } from "./useShellEvents";
 
@@ -32,18 +30,11 @@ const chatPlaceholder = "和当前 AI 助手对话…（Enter 发送，Shift+Ent
 const draftFocusDelayMs = 80;
 const stickDistancePx = 80;
 
-interface PendingConfirmation {
-  action: DesktopAction;
-  answer(allowed: boolean): void;
-}
-
 /** The session a message belongs to: the active one, else the first, else none. */
 export function currentSessionId(state: Pick<AppStore, "activeSessionId" | "sessions">): string {
   if (state.sessions.some((s) => s.id === state.activeSessionId)) return state.activeSessionId;
   return state.sessions[0]?.id ?? "";
 }
-
-const tabBox: CSSProperties = { flex: 1, minHeight: 0, overflowY: "auto", padding: 14 };
 
 function storeAssistant(sessionId: string, content: string): void {
   useStore.getState().addMessage({ role: "assistant", content }, sessionId);
@@ -61,38 +52,17 @@ export function DialogWindow() {
 
   const [activeTab, setActiveTab] = useState<DialogTab>("chat");
   const [input, setInput] = useState("");
-  const [confirmation, setConfirmation] = useState<PendingConfirmation | null>(null);
   const inputRef = useRef<HTMLTextAreaElement>(null);
   const listRef = useRef<HTMLDivElement>(null);
   const bottomRef = useRef<HTMLDivElement>(null);
   const stickToBottom = useRef(true);
-  const confirmationRef = useRef<PendingConfirmation | null>(null);
 
   const focusInput = useCallback(() => inputRef.current?.focus(), []);
   const openChatTab = useCallback(() => setActiveTab("chat"), []);
   const attach = useAttachments({ setInput, focusInput, openChatTab });
   const { streaming, produceReply, stopGeneration } = useReply();
+  const { confirmation, askDesktopConfirmation, answerConfirmation } = useDesktopConfirmation();
   const color = settings.themeColor;
-
-  // A question is never left open: a newer one, or the window going away, answers it "no".
-  const answerConfirmation = useCallback((allowed: boolean) => {
-    const pending = confirmationRef.current;
-    confirmationRef.current = null;
-    setConfirmation(null);
-    pending?.answer(allowed);
-  }, []);
-
-  const askDesktopConfirmation = useCallback(
-    (_question: string, action: DesktopAction) =>
-      new Promise<boolean>((resolve) => {
-        answerConfirmation(false);
-        const pending = { action, answer: resolve };
-        confirmationRef.current = pending;
-        setConfirmation(pending);
-      }),
-    [answerConfirmation],
-  );
-  useEffect(() => () => answerConfirmation(false), [answerConfirmation]);
 
   const applyToolResult = (result: ToolResult, prompt: string, sessionId: string) => {
     const record = toolRecord(result);
@@ -227,10 +197,37 @@ export function DialogWindow() {
   const needsKey = providerOf(settings.aiProvider).needsApiKey && (settings.apiKey ?? "").trim() === "";
   const canSend = input.trim() !== "" || attach.screenshot !== null || attach.fileAttachment !== null;
 
-  let body: ReactNode;
-  switch (activeTab) {
-    case "chat":
-      body = (
+  return (
+    <main
+      data-testid="dialog-window"
+      onClick={() => attach.attachMenuOpen && attach.setAttachMenuOpen(false)}
+      style={{
+        width: "100vw",
+        height: "100vh",
+        display: "flex",
+        flexDirection: "column",
+        overflow: "hidden",
+        background: "rgba(255,255,255,0.93)",
+        backdropFilter: "blur(20px)",
+        WebkitBackdropFilter: "blur(20px)",
+        borderRadius: 18,
+        border: "1px solid rgba(0,0,0,0.09)",
+        boxShadow: "0 8px 40px rgba(0,0,0,0.14)",
+        fontFamily: '-apple-system, "PingFang SC", sans-serif',
+      }}
+    >
+      <style>{dialogStyleSheet}</style>
+      <DialogHeader
+        color={color}
+        mood={petStats.mood}
+        level={petStats.level}
+        isLoading={isLoading}
+        onStartDrag={startWindowDrag}
+        onOpenSettings={openSettings}
+        onClose={closeWindow}
+      />
+      <DialogTabBar activeTab={activeTab} activeTodos={openTodos} color={color} onTabChange={setActiveTab} />
+      {activeTab === "chat" ? (
         <>
           <SessionToolbar
             sessions={sessions}
@@ -262,61 +259,9 @@ export function DialogWindow() {
             onResendMessage={regenerateReply}
           />
         </>
-      );
-      break;
-    case "weather":
-      body = <div style={tabBox}>{settings.enableWeather && <ClockCard />}</div>;
-      break;
-    case "todo":
-      body = (
-        <div style={tabBox}>
-          <TodoPanel />
-        </div>
-      );
-      break;
-    case "status":
-      body = (
-        <div style={tabBox}>
-          <GrowthPanel />
-        </div>
-      );
-      break;
-    case "pomodoro":
-      body = <div style={tabBox}>{settings.enablePomodoro ? <PomodoroPanel /> : <PomodoroOff color={color} onOpenSettings={openSettings} />}</div>;
-      break;
-  }
-
-  return (
-    <main
-      data-testid="dialog-window"
-      onClick={() => attach.attachMenuOpen && attach.setAttachMenuOpen(false)}
-      style={{
-        width: "100vw",
-        height: "100vh",
-        display: "flex",
-        flexDirection: "column",
-        overflow: "hidden",
-        background: "rgba(255,255,255,0.93)",
-        backdropFilter: "blur(20px)",
-        WebkitBackdropFilter: "blur(20px)",
-        borderRadius: 18,
-        border: "1px solid rgba(0,0,0,0.09)",
-        boxShadow: "0 8px 40px rgba(0,0,0,0.14)",
-        fontFamily: '-apple-system, "PingFang SC", sans-serif',
-      }}
-    >
-      <style>{dialogStyleSheet}</style>
-      <DialogHeader
-        color={color}
-        mood={petStats.mood}
-        level={petStats.level}
-        isLoading={isLoading}
-        onStartDrag={startWindowDrag}
-        onOpenSettings={openSettings}
-        onClose={closeWindow}
-      />
-      <DialogTabBar activeTab={activeTab} activeTodos={openTodos} color={color} onTabChange={setActiveTab} />
-      {body}
+      ) : (
+        <TabBody tab={activeTab} settings={settings} onOpenSettings={openSettings} />
+      )}
       {activeTab === "chat" && (
         <ChatComposer
           color={color}
@@ -360,20 +305,4 @@ export function DialogWindow() {
 
 function logFlowError(error: unknown): void {
   console.error("对话处理失败:", errorMessage(error));
-}
-
-function PomodoroOff({ color, onOpenSettings }: { color: string; onOpenSettings(): void }) {
-  return (
-    <div style={{ textAlign: "center", color: "#ccc", marginTop: 40, display: "flex", flexDirection: "column", alignItems: "center", gap: 10 }}>
-      <span style={{ fontSize: 40 }}>🍅</span>
-      <span style={{ fontSize: 13 }}>番茄钟功能未开启</span>
-      <button
-        type="button"
-        onClick={onOpenSettings}
-        style={{ border: "none", borderRadius: 8, padding: "6px 14px", fontSize: 12, color: "#fff", background: color, cursor: "pointer" }}
-      >
-        去设置开启
-      </button>
-    </div>
-  );
 }
