@@ -15,7 +15,7 @@ export function StorageProblemBanner({ problems = storageProblems }: { problems?
         position: "fixed",
         left: 8,
         right: 8,
-        bottom: 8,
+        top: 8,
         zIndex: 2147483647,
         display: "flex",
         gap: 8,
