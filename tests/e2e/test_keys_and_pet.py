@@ -3,19 +3,53 @@ speech window commands, driven from real pages."""
 
 from __future__ import annotations
 
-import os
+import contextlib
+import json
 import signal
 import subprocess
+import threading
 import time
+from pathlib import Path
 
 from case import LABELS, ProgramCase
 from control import js, wait_until
 
 NULL = {"settled": "resolved", "value": None}
+DEFAULT_KEY = "ai-profile:default-ai-profile:api-key"
+DEFAULT_TARGET = "pebblo/" + DEFAULT_KEY
 
 
 def resolved(value):
     return {"settled": "resolved", "value": value}
+
+
+def when(value, test):
+    return value if test(value) else None
+
+
+# What a window holds in memory. Test builds hand the store to the suites (state/keysTestHook.ts).
+HELD = """
+  const h = window.__pebbloKeySync;
+  if (!h) return null;
+  const s = h.store.getState().settings;
+  return { flat: s.apiKey, profiles: s.aiProfiles.map((p) => [p.id, p.apiKey]) };
+"""
+
+# The settings window's save, in the order its page runs it.
+SAVE = """
+  const h = window.__pebbloKeySync;
+  h.store.getState().updateSettings(PATCH);
+  await h.deleteRemovedProfileKeys(h.store.getState().settings);
+  await h.writeAllKeys(h.store.getState().settings);
+  h.emitStoreUpdated();
+  return true;
+"""
+
+WATCH_STORAGE = """
+  window.__e2eStorage = 0;
+  window.addEventListener("storage", () => window.__e2eStorage++);
+  return true;
+"""
 
 
 class KeyringCase(ProgramCase):
@@ -31,16 +65,46 @@ class KeyringCase(ProgramCase):
     def outside_store(self, target: str, secret: bytes) -> None:
         stored = self.secret_tool("store", "--label", target, "target", target, secret=secret)
         self.assertEqual(stored.returncode, 0, stored.stderr)
-        self.addCleanup(self.secret_tool, "clear", "target", target)
 
-    def keyring_daemon(self) -> subprocess.Popen:
-        return next(proc for name, proc in self.desktop._procs if name == "gnome-keyring")
+    def forget(self, *targets: str) -> None:
+        """No item of these targets before the test and none after it."""
+        for target in targets:
+            self.secret_tool("clear", "target", target)
+            self.addCleanup(self.secret_tool, "clear", "target", target)
+
+    @contextlib.contextmanager
+    def keyring_paused(self):
+        """The keyring daemon stopped (SIGSTOP): it takes calls and never answers them."""
+        daemon = next(proc for name, proc in self.desktop._procs if name == "gnome-keyring")
+        daemon.send_signal(signal.SIGSTOP)
+        try:
+            yield
+        finally:
+            daemon.send_signal(signal.SIGCONT)
+
+    def held(self, ctl, label):
+        return ctl.eval(label, HELD)
+
+    def wait_held(self, ctl, labels, flat, timeout=2.0):
+        for label in labels:
+            wait_until(lambda: when(self.held(ctl, label), lambda h: h and h["flat"] == flat
+                                    and all(k == flat for _, k in h["profiles"])),
+                       timeout, message=f"{label} holds {flat!r}")
+
+    def save(self, ctl, patch, label="settings"):
+        self.assertTrue(ctl.eval(label, SAVE.replace("PATCH", js(patch))))
+
+    def launch_with_hooks(self):
+        program, ctl = self.launch(onboarded=True)
+        for label in LABELS:
+            wait_until(lambda: self.held(ctl, label), 10, message=f"the key sync of {label}")
+        return program, ctl
 
 
 class TestCredentialStore(KeyringCase):
     def test_a_secret_round_trips_through_the_keyring(self):
+        self.forget("pebblo/k")
         program, ctl = self.launch(onboarded=True)
-        self.addCleanup(self.secret_tool, "clear", "target", "pebblo/k")
         self.assertEqual(self.invoke(ctl, "settings", "set_secret", {"key": "k", "value": "秘密😀"}), NULL)
         self.assertEqual(self.outside_lookup("pebblo/k").decode("utf-16-le"), "秘密😀")
         self.assertEqual(self.invoke(ctl, "dialog", "get_secret", {"key": "k"}), resolved("秘密😀"))
@@ -48,3 +112,194 @@ class TestCredentialStore(KeyringCase):
             self.assertEqual(self.invoke(ctl, "dialog", "delete_secret", {"key": "k"}), NULL)
         self.assertEqual(self.invoke(ctl, "pet", "get_secret", {"key": "k"}), NULL)
         self.assertIsNone(self.outside_lookup("pebblo/k"))
+
+    def test_blank_and_spaced_key_names(self):
+        self.forget("pebblo/ k ", "pebblo/k")
+        program, ctl = self.launch(onboarded=True)
+        self.assertRejected(self.invoke(ctl, "pet", "set_secret", {"key": "\u3000", "value": "v"}),
+                            "凭据名称不能为空")
+        self.assertEqual(self.invoke(ctl, "pet", "get_secret", {"key": "  "}), NULL)
+        self.assertEqual(self.invoke(ctl, "pet", "delete_secret", {"key": "  "}), NULL)
+        self.assertEqual(self.invoke(ctl, "pet", "set_secret", {"key": " k ", "value": "spaced"}), NULL)
+        self.assertEqual(self.outside_lookup("pebblo/ k ").decode("utf-16-le"), "spaced")
+        self.assertIsNone(self.outside_lookup("pebblo/k"))
+
+    def test_arguments_are_checked_before_the_keyring(self):
+        program, ctl = self.launch(onboarded=True)
+        cases = [
+            ({"key": 5, "value": "v"}, "invalid args `key` for command `set_secret`: "),
+            ({"key": "k"}, "invalid args `value` for command `set_secret`: "),
+        ]
+        for args, prefix in cases:
+            with self.subTest(args=args):
+                self.assertRejected(self.invoke(ctl, "pet", "set_secret", args), prefix=prefix)
+
+    def test_items_written_by_another_program_are_read_strictly(self):
+        self.forget("pebblo/odd", "pebblo/lone", "pebblo/replaced")
+        self.outside_store("pebblo/odd", b"a\x00b")
+        self.outside_store("pebblo/lone", b"\x00\xd8")
+        self.outside_store("pebblo/replaced", "旧".encode("utf-16-le"))
+        program, ctl = self.launch(onboarded=True)
+        self.assertEqual(self.invoke(ctl, "pet", "get_secret", {"key": "odd"}), resolved("a"))
+        self.assertRejected(self.invoke(ctl, "pet", "get_secret", {"key": "lone"}),
+                            "系统凭据解码失败：invalid utf-16: lone surrogate found")
+        # Our write replaces the other program's item instead of standing beside it.
+        self.assertEqual(self.invoke(ctl, "pet", "set_secret", {"key": "replaced", "value": "新"}), NULL)
+        self.assertEqual(self.invoke(ctl, "pet", "get_secret", {"key": "replaced"}), resolved("新"))
+        found = self.secret_tool("search", "--all", "target", "pebblo/replaced")
+        self.assertEqual(found.stdout.decode("utf-8", "replace").count("label = "), 1,
+                         found.stdout.decode("utf-8", "replace"))
+
+    def test_a_keyring_that_does_not_answer_fails_the_call_without_freezing_a_window(self):
+        program, ctl = self.launch(onboarded=True)
+        start = """
+          window.__e2eGot = null;
+          window.__PEBBLO_SHELL__.invoke("get_secret", { key: "k" }).then(
+            (v) => { window.__e2eGot = { value: v }; }, (e) => { window.__e2eGot = { error: e }; });
+          return true;
+        """
+        with self.keyring_paused():
+            started = time.monotonic()
+            self.assertTrue(ctl.eval("dialog", start))
+            # Meanwhile every window goes on answering at once.
+            for label in LABELS:
+                before = time.monotonic()
+                self.assertEqual(ctl.eval(label, "return 1 + 1;"), 2)
+                self.assertLess(time.monotonic() - before, 1.0, label)
+            before = time.monotonic()
+            self.assertEqual(self.invoke(ctl, "pet", "hide_speech_window", {}), NULL)
+            self.assertLess(time.monotonic() - before, 1.0)
+            got = wait_until(lambda: ctl.eval("dialog", "return window.__e2eGot;"), 15,
+                             message="the read failed")
+            elapsed = time.monotonic() - started
+        self.assertEqual(got, {"error": "读取系统凭据失败：19"})
+        self.assertLess(elapsed, 12.0)
+        # The keyring answers again, and so does the program.
+        self.assertEqual(self.invoke(ctl, "pet", "get_secret", {"key": "k"}, timeout=15), NULL)
+
+
+class TestKeySync(KeyringCase):
+    def test_a_save_reaches_every_window_and_the_keyring_and_a_clear_stays_cleared(self):
+        self.forget(DEFAULT_TARGET)
+        program, ctl = self.launch_with_hooks()
+        self.save(ctl, {"apiKey": "sk-A"})
+        self.wait_held(ctl, LABELS, "sk-A")
+        self.assertEqual(self.outside_lookup(DEFAULT_TARGET).decode("utf-16-le"), "sk-A")
+
+        # The dialog still holds sk-A when the settings window saves sk-B.
+        self.assertEqual(self.held(ctl, "dialog")["flat"], "sk-A")
+        self.save(ctl, {"apiKey": "sk-B"})
+        self.wait_held(ctl, LABELS, "sk-B")
+        time.sleep(0.5)
+        self.assertEqual(self.outside_lookup(DEFAULT_TARGET).decode("utf-16-le"), "sk-B")
+        for label in LABELS:
+            self.assertEqual(self.held(ctl, label)["flat"], "sk-B", label)
+
+        self.save(ctl, {"apiKey": ""})
+        self.wait_held(ctl, LABELS, "")
+        self.assertIsNone(self.outside_lookup(DEFAULT_TARGET))
+        # Later signals of every kind bring nothing back.
+        ctl.eval("pet", 'window.__pebbloKeySync.store.getState().addTodo("买牛奶"); return true;')
+        ctl.eval("dialog", "window.__pebbloKeySync.emitStoreUpdated(); return true;")
+        time.sleep(1.0)
+        for label in LABELS:
+            self.assertEqual(self.held(ctl, label)["flat"], "", label)
+        self.assertIsNone(self.outside_lookup(DEFAULT_TARGET))
+
+    def test_a_profile_added_while_another_window_waits_for_the_keyring_is_kept(self):
+        self.forget(DEFAULT_TARGET)
+        program, ctl = self.launch_with_hooks()
+        self.save(ctl, {"apiKey": "sk-A"})
+        self.wait_held(ctl, LABELS, "sk-A")
+        reload = """
+          window.__e2eLoaded = null;
+          window.__pebbloKeySync.loadAllKeys().then(() => { window.__e2eLoaded = "done"; },
+                                                    (e) => { window.__e2eLoaded = String(e); });
+          return true;
+        """
+        profiles = "return window.__pebbloKeySync.store.getState().settings.aiProfiles.length;"
+        with self.keyring_paused():
+            self.assertTrue(ctl.eval("pet", reload))
+            time.sleep(0.3)
+            ctl.eval("settings", "window.__pebbloKeySync.store.getState().addAiProfile(); return true;")
+            wait_until(lambda: ctl.eval("pet", profiles) == 2, 5, message="the pet sees the new profile")
+            self.assertIsNone(ctl.eval("pet", "return window.__e2eLoaded;"), "the reads are still out")
+        self.assertEqual(wait_until(lambda: ctl.eval("pet", "return window.__e2eLoaded;"), 10,
+                                    message="the pet's reload"), "done")
+        time.sleep(1.0)
+        for label in LABELS:
+            self.assertEqual(ctl.eval(label, profiles), 2, label)
+        stored = ctl.eval("pet", 'return JSON.parse(localStorage.getItem("pebblo-store")).state.settings.aiProfiles.length;')
+        self.assertEqual(stored, 2)
+
+    def test_a_ticking_timer_writes_no_credential_and_an_idle_program_is_quiet(self):
+        self.forget(DEFAULT_TARGET)
+        program, ctl = self.launch_with_hooks()
+        monitor = SecretWrites(self.desktop.env())
+        self.addCleanup(monitor.stop)
+        self.save(ctl, {"apiKey": "sk-B-e2e"})
+        self.wait_held(ctl, LABELS, "sk-B-e2e")
+        wait_until(lambda: monitor.count() > 0, 5, message="the save seen on the bus")
+
+        monitor.reset()
+        ctl.eval("dialog", "window.__pebbloKeySync.store.getState().startPomodoro(); return true;")
+        for _ in range(10):
+            ctl.eval("dialog", "window.__pebbloKeySync.store.getState().tickPomodoro(); return true;")
+            time.sleep(1.0)
+        ctl.eval("dialog", "window.__pebbloKeySync.store.getState().pausePomodoro(); return true;")
+        time.sleep(1.0)
+        self.assertEqual(monitor.count(), 0, monitor.lines)
+        for label in LABELS:
+            self.assertEqual(self.held(ctl, label)["flat"], "sk-B-e2e", label)
+
+        for label in LABELS:
+            ctl.eval(label, WATCH_STORAGE)
+        time.sleep(10.0)
+        for label in LABELS:
+            self.assertEqual(ctl.eval(label, "return window.__e2eStorage;"), 0, label)
+        self.assertEqual(monitor.count(), 0, monitor.lines)
+
+        ctl.quit()
+        self.assertEqual(program.wait_exit(10), 0, program.stderr_text())
+        for needle in (b"sk-B-e2e", "sk-B-e2e".encode("utf-16-le")):
+            hits = [str(p) for p in Path(program.app_data).rglob("*") if p.is_file() and needle in p.read_bytes()]
+            self.assertEqual(hits, [], needle)
+
+
+class SecretWrites:
+    """Counts the item writes and deletions that reach the Secret Service, watched on the bus."""
+
+    RULES = ["type='method_call',interface='org.freedesktop.Secret.Collection',member='CreateItem'",
+             "type='method_call',interface='org.freedesktop.Secret.Item',member='Delete'",
+             "type='method_call',interface='org.freedesktop.Secret.Item',member='SetSecret'"]
+
+    def __init__(self, env):
+        self.lines: list[str] = []
+        self._lock = threading.Lock()
+        self._proc = subprocess.Popen(["dbus-monitor", "--session", *self.RULES], env=env,
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        time.sleep(0.3)  # the monitor's match rules are in place
+
+    def _read(self):
+        assert self._proc.stdout is not None
+        for line in self._proc.stdout:
+            if line.startswith("method call"):
+                with self._lock:
+                    self.lines.append(line.strip())
+
+    def count(self) -> int:
+        with self._lock:
+            return len(self.lines)
+
+    def reset(self) -> None:
+        with self._lock:
+            self.lines.clear()
+
+    def stop(self) -> None:
+        self._proc.terminate()
+        try:
+            self._proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self._proc.kill()

@@ -1,15 +1,22 @@
+// This window's key sync, bound to its store. The app root runs `syncFromStorage` and then
+// `loadAllKeys` on every signal that another window changed something; the settings save
+// runs `deleteRemovedProfileKeys`, `writeAllKeys` and `emitStoreUpdated`, the data page's
+// reset `deleteAllProfileKeys`.
+
+import { emitStoreUpdated } from "./apiKeys";
+import { createWindowKeys } from "./keysWindow";
+import { exposeKeySyncForTests } from "./keysTestHook";
 import { useAppStore } from "./store";
-import type { AppStoreHook } from "./createStore";
 
-/** Re-reads the shared stored state into a store; its merge keeps the keys held in memory. */
-export async function rereadStore(store: AppStoreHook): Promise<void> {
-  await store.persist.rehydrate();
-}
+export { apiKeyName, emitStoreUpdated, readSecret, storeSecret } from "./apiKeys";
+export { rereadStore } from "./keysWindow";
 
-/** Another window has written: take the stored state over this window's own. */
-export async function syncFromStorage(): Promise<void> {
-  await rereadStore(useAppStore);
-}
+const keys = createWindowKeys(useAppStore);
 
-/** Loads every profile's key from the credential store; for now the keys in memory stay as they are. */
-export async function loadAllKeys(): Promise<void> {}
+export const writeAllKeys = keys.writeAllKeys;
+export const loadAllKeys = keys.loadAllKeys;
+export const syncFromStorage = keys.syncFromStorage;
+export const deleteAllProfileKeys = keys.deleteAllProfileKeys;
+export const deleteRemovedProfileKeys = keys.deleteRemovedProfileKeys;
+
+exposeKeySyncForTests({ store: useAppStore, ...keys, emitStoreUpdated });
