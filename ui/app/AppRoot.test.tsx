@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { loadAllKeys, syncFromStorage } from "../state/keySync";
-import { useStore } from "../state/store";
+import { useAppStore } from "../state/store";
 import { AppRoot, completeOnboarding } from "./AppRoot";
 import { setBridgeForTests, type PebbloShell, type ShellEvent } from "./bridge";
 
@@ -49,7 +49,7 @@ function fakeShell() {
 const flush = () => act(async () => {});
 
 function setOnboardingDone(done: boolean) {
-  useStore.setState((state) => ({ settings: { ...state.settings, onboardingDone: done } }));
+  useAppStore.setState((state) => ({ settings: { ...state.settings, onboardingDone: done } }));
 }
 
 /** The test ids of the root's top-level elements, in document order. */
@@ -234,7 +234,7 @@ describe("completeOnboarding", () => {
     const { shell } = fakeShell();
     let doneAtCall: boolean | undefined;
     shell.invoke.mockImplementation(async () => {
-      doneAtCall = useStore.getState().settings.onboardingDone;
+      doneAtCall = useAppStore.getState().settings.onboardingDone;
       return null;
     });
     setBridgeForTests(shell);
@@ -254,7 +254,7 @@ describe("completeOnboarding", () => {
     await expect(completeOnboarding()).resolves.toBeUndefined();
 
     expect(consoleError.mock.calls).toEqual([["finish_onboarding 失败:", "写入引导标记失败"]]);
-    expect(useStore.getState().settings.onboardingDone).toBe(true);
+    expect(useAppStore.getState().settings.onboardingDone).toBe(true);
   });
 
   it("is what the onboarding's start button runs, in the onboarding window", async () => {
@@ -265,7 +265,7 @@ describe("completeOnboarding", () => {
 
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "开始使用" })));
 
-    expect(useStore.getState().settings.onboardingDone).toBe(true);
+    expect(useAppStore.getState().settings.onboardingDone).toBe(true);
     expect(shell.invoke).toHaveBeenCalledWith("finish_onboarding", {});
   });
 

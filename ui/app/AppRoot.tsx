@@ -6,7 +6,7 @@ import { PetView } from "../pet/PetView";
 import { SpeechWindow } from "../pet/SpeechWindow";
 import { SettingsWindow } from "../settings/SettingsWindow";
 import { loadAllKeys, syncFromStorage } from "../state/keySync";
-import { useStore } from "../state/store";
+import { useAppStore } from "../state/store";
 import { ReminderRunner } from "../todos/ReminderRunner";
 import { invoke, isInApp, listen } from "./bridge";
 import { routeFromHash, windowTitles, type WindowRoute } from "./routes";
@@ -19,7 +19,7 @@ const keyRestoreFailed = "恢复系统凭据失败:";
  * storage event even when the native call fails; a failure is only logged.
  */
 export async function completeOnboarding(): Promise<void> {
-  useStore.getState().updateSettings({ onboardingDone: true });
+  useAppStore.getState().updateSettings({ onboardingDone: true });
   if (!isInApp()) return;
   try {
     await invoke("finish_onboarding");
@@ -50,7 +50,7 @@ async function loadKeysAtStart(): Promise<void> {
 /** The root of every window: picks the window's view from the hash and keeps its store in step. */
 export function AppRoot() {
   const [route, setRoute] = useState<WindowRoute>(() => routeFromHash());
-  const onboardingDone = useStore((state) => state.settings.onboardingDone);
+  const onboardingDone = useAppStore((state) => state.settings.onboardingDone);
 
   useEffect(() => {
     const onHashChange = () => setRoute(routeFromHash());

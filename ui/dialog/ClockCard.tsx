@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { useStore } from "../state/store";
+import { useAppStore } from "../state/store";
 import { hairline } from "./dialogTabs";
 
 const timeFormat = new Intl.DateTimeFormat("zh-CN", { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false });
@@ -39,6 +39,6 @@ function Clock() {
 
 /** The "天气" tab: the local time, refreshed every second while it is shown. */
 export function ClockCard() {
-  const enabled = useStore((s) => s.settings.enableWeather);
+  const enabled = useAppStore((s) => s.settings.enableWeather);
   return enabled ? <Clock /> : null;
 }

@@ -7,7 +7,7 @@ import { abortError } from "../ai/errors";
 import { extractMemories } from "../ai/memoryExtraction";
 import { wrapUserInput } from "../ai/systemPrompt";
 import { initialState } from "../state/createStore";
-import { useStore } from "../state/store";
+import { useAppStore } from "../state/store";
 import type { DesktopAction } from "../tools/permission";
 import { DialogWindow } from "./DialogWindow";
 import { routeToolRequest, type ToolResult } from "./toolRouter";
@@ -101,7 +101,7 @@ function fakeShell(answers: Record<string, (args: Record<string, unknown>) => un
 const flush = () => act(async () => {});
 const input = () => screen.getByRole("textbox") as HTMLTextAreaElement;
 const status = () => screen.getByTestId("dialog-status").textContent;
-const state = () => useStore.getState();
+const state = () => useAppStore.getState();
 const contents = () => state().messages.map((m) => m.content);
 
 async function type(text: string) {
@@ -121,8 +121,8 @@ async function show() {
 
 beforeEach(() => {
   localStorage.clear();
-  useStore.setState({ ...initialState() });
-  useStore.getState().updateSettings({ aiProvider: "ollama" });
+  useAppStore.setState({ ...initialState() });
+  useAppStore.getState().updateSettings({ aiProvider: "ollama" });
   stream.mockReset();
   extract.mockReset().mockResolvedValue([]);
   route.mockReset().mockResolvedValue({ handled: false });
@@ -137,7 +137,7 @@ afterEach(() => {
 
 describe("sending a message", () => {
   it("streams the reply into view and stores it with growth and memories", async () => {
-    useStore.getState().upsertMemories([{ kind: "preference", content: "喜欢简短的回答", confidence: 0.9 }]);
+    useAppStore.getState().upsertMemories([{ kind: "preference", content: "喜欢简短的回答", confidence: 0.9 }]);
     await show();
     const reply = scriptedReply();
     await send("  今天做什么？ ");
@@ -378,7 +378,7 @@ describe("regenerating a reply", () => {
   });
 
   it("is ignored for an assistant message with no user message before it", async () => {
-    useStore.getState().addMessage({ role: "assistant", content: "欢迎" });
+    useAppStore.getState().addMessage({ role: "assistant", content: "欢迎" });
     await show();
     fireEvent.click(screen.getByTitle("重新生成这条回复"));
     await flush();
@@ -514,14 +514,14 @@ describe("native events", () => {
     await type("旧的输入");
     await shell.emit("dialog-draft", { text: "帮我翻译这句话", source: "speech" });
     await flush();
-    useStore.getState().setPendingDialogDraft("帮我翻译这句话");
+    useAppStore.getState().setPendingDialogDraft("帮我翻译这句话");
     await flush();
     expect(input().value).toBe("帮我翻译这句话");
     expect(state().pendingDialogDraft).toBeUndefined();
   });
 
   it("leaves a blank handed-over text in the store", async () => {
-    useStore.getState().setPendingDialogDraft("   ");
+    useAppStore.getState().setPendingDialogDraft("   ");
     await show();
     expect(input().value).toBe("");
     expect(state().pendingDialogDraft?.text).toBe("   ");
@@ -615,16 +615,16 @@ describe("window and session actions", () => {
   });
 
   it("asks for an API key in the placeholder when the provider needs one", async () => {
-    useStore.getState().updateSettings({ aiProvider: "deepseek", apiKey: "" });
+    useAppStore.getState().updateSettings({ aiProvider: "deepseek", apiKey: "" });
     await show();
     expect(input().placeholder).toBe("⚠️ 请先在设置中完成当前 AI 配置的 API Key");
-    act(() => useStore.getState().updateSettings({ apiKey: "sk-test" }));
+    act(() => useAppStore.getState().updateSettings({ apiKey: "sk-test" }));
     expect(input().placeholder).toBe("和当前 AI 助手对话…（Enter 发送，Shift+Enter 换行）");
   });
 
   it("offers the pomodoro's settings when it is off", async () => {
     const shell = fakeShell();
-    useStore.getState().updateSettings({ enablePomodoro: false });
+    useAppStore.getState().updateSettings({ enablePomodoro: false });
     await show();
     fireEvent.click(screen.getByRole("tab", { name: /番茄/ }));
     expect(screen.getByText("番茄钟功能未开启")).toBeTruthy();

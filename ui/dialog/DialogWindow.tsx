@@ -2,7 +2,7 @@
 import { type KeyboardEvent, type MouseEvent, useCallback, useEffect, useRef, useState } from "react";
 import { invoke, isInApp } from "../app/bridge";
 import { providerOf } from "../ai/providers";
-import { useStore } from "../state/store";
+import { useAppStore } from "../state/store";
 import type { AppStore, DesktopControlMode } from "../state/types";
 import { errorMessage, uniqueTrimmed } from "./attachments";
 import { ChatComposer } from "./ChatComposer";
@@ -37,18 +37,18 @@ export function currentSessionId(state: Pick<AppStore, "activeSessionId" | "sess
 }
 
 function storeAssistant(sessionId: string, content: string): void {
-  useStore.getState().addMessage({ role: "assistant", content }, sessionId);
+  useAppStore.getState().addMessage({ role: "assistant", content }, sessionId);
 }
 
 export function DialogWindow() {
-  const messages = useStore((s) => s.messages);
-  const sessions = useStore((s) => s.sessions);
-  const activeSessionId = useStore((s) => s.activeSessionId);
-  const isLoading = useStore((s) => s.isLoading);
-  const settings = useStore((s) => s.settings);
-  const petStats = useStore((s) => s.petStats);
-  const openTodos = useStore((s) => s.todos.filter((t) => !t.done).length);
-  const draft = useStore((s) => s.pendingDialogDraft);
+  const messages = useAppStore((s) => s.messages);
+  const sessions = useAppStore((s) => s.sessions);
+  const activeSessionId = useAppStore((s) => s.activeSessionId);
+  const isLoading = useAppStore((s) => s.isLoading);
+  const settings = useAppStore((s) => s.settings);
+  const petStats = useAppStore((s) => s.petStats);
+  const openTodos = useAppStore((s) => s.todos.filter((t) => !t.done).length);
+  const draft = useAppStore((s) => s.pendingDialogDraft);
 
   const [activeTab, setActiveTab] = useState<DialogTab>("chat");
   const [input, setInput] = useState("");
@@ -66,7 +66,7 @@ export function DialogWindow() {
 
   const applyToolResult = (result: ToolResult, prompt: string, sessionId: string) => {
     const record = toolRecord(result);
-    const store = useStore.getState();
+    const store = useAppStore.getState();
     if (record.remembersPrompt) attach.rememberPrompt(prompt);
     if (record.log) store.addAgentActionLog(record.log);
     storeAssistant(sessionId, record.content);
@@ -76,7 +76,7 @@ export function DialogWindow() {
   };
 
   const sendMessage = async () => {
-    const store = useStore.getState();
+    const store = useAppStore.getState();
     if (store.isLoading) return;
     const { image, file } = { image: attach.screenshot, file: attach.fileAttachment };
     const turn = outgoingTurn(input.trim(), image, file);
@@ -85,10 +85,10 @@ export function DialogWindow() {
     attach.takeAttachments();
     const history = store.messages;
     store.addMessage(turn.message);
-    const sessionId = currentSessionId(useStore.getState());
+    const sessionId = currentSessionId(useAppStore.getState());
 
     if (!image && !file) {
-      const s = useStore.getState();
+      const s = useAppStore.getState();
       const context: ToolContext = {
         todos: s.todos,
         memories: s.memories,
@@ -117,7 +117,7 @@ export function DialogWindow() {
   };
 
   const regenerateReply = (messageId: string) => {
-    const store = useStore.getState();
+    const store = useAppStore.getState();
     if (store.isLoading) return;
     const again = regenerationOf(store.messages, messageId);
     if (!again) return;
@@ -146,7 +146,7 @@ export function DialogWindow() {
     "dialog-draft": (payload) => {
       const { text, source } = (payload ?? {}) as { text?: unknown; source?: unknown };
       if (typeof text !== "string") return;
-      useStore.getState().setPendingDialogDraft(text, typeof source === "string" ? source : "speech");
+      useAppStore.getState().setPendingDialogDraft(text, typeof source === "string" ? source : "speech");
     },
   });
 
@@ -155,7 +155,7 @@ export function DialogWindow() {
     if (!draft || draft.text.trim() === "") return;
     setActiveTab("chat");
     setInput(draft.text);
-    useStore.getState().consumePendingDialogDraft(draft.id);
+    useAppStore.getState().consumePendingDialogDraft(draft.id);
     attach.later(draftFocusDelayMs, focusInput);
     // Only a new draft id counts, not a redraw.
   }, [draft?.id]);
@@ -187,11 +187,11 @@ export function DialogWindow() {
 
   const current = currentSessionId({ activeSessionId, sessions });
   const clearCurrentChat = () => {
-    if (useStore.getState().isLoading || messages.length === 0) return;
-    if (window.confirm("清空当前会话的聊天记录？")) useStore.getState().clearMessages();
+    if (useAppStore.getState().isLoading || messages.length === 0) return;
+    if (window.confirm("清空当前会话的聊天记录？")) useAppStore.getState().clearMessages();
   };
   const removeCurrentSession = () => {
-    if (current !== "" && window.confirm("删除当前会话？")) useStore.getState().removeSession(current);
+    if (current !== "" && window.confirm("删除当前会话？")) useAppStore.getState().removeSession(current);
   };
 
   const needsKey = providerOf(settings.aiProvider).needsApiKey && (settings.apiKey ?? "").trim() === "";
@@ -238,12 +238,12 @@ export function DialogWindow() {
             color={color}
             isLoading={isLoading}
             hasMessages={messages.length > 0}
-            onSwitchSession={(id) => useStore.getState().switchSession(id)}
-            onNewSession={() => useStore.getState().newSession()}
+            onSwitchSession={(id) => useAppStore.getState().switchSession(id)}
+            onNewSession={() => useAppStore.getState().newSession()}
             onClearCurrentChat={clearCurrentChat}
             onRemoveSession={removeCurrentSession}
-            onModelChange={(model) => useStore.getState().updateSettings({ model })}
-            onDesktopControlModeChange={(mode: DesktopControlMode) => useStore.getState().updateSettings({ desktopControlMode: mode })}
+            onModelChange={(model) => useAppStore.getState().updateSettings({ model })}
+            onDesktopControlModeChange={(mode: DesktopControlMode) => useAppStore.getState().updateSettings({ desktopControlMode: mode })}
           />
           <ContextMeter messages={messages} settings={settings} color={color} />
           <MessageList

@@ -6,7 +6,7 @@ import { isAbortError } from "../ai/errors";
 import { extractMemories } from "../ai/memoryExtraction";
 import { wrapUserInput } from "../ai/systemPrompt";
 import type { HistoryMessage, PendingImage } from "../ai/types";
-import { useStore } from "../state/store";
+import { useAppStore } from "../state/store";
 import { failedReply, stoppedReply } from "./chatFlow";
 
 export interface ReplyRequest {
@@ -26,14 +26,14 @@ interface RunningReply {
 }
 
 function storeReply(sessionId: string, content: string): void {
-  useStore.getState().addMessage({ role: "assistant", content }, sessionId);
+  useAppStore.getState().addMessage({ role: "assistant", content }, sessionId);
 }
 
 function rememberInBackground(text: string, reply: string): void {
-  const { memories, settings } = useStore.getState();
+  const { memories, settings } = useAppStore.getState();
   extractMemories(text, reply, memories, settings).then(
     (found) => {
-      if (found.length > 0) useStore.getState().upsertMemories(found);
+      if (found.length > 0) useAppStore.getState().upsertMemories(found);
     },
     () => {},
   );
@@ -47,7 +47,7 @@ export function useReply() {
     running.current?.controller.abort();
     const reply: RunningReply = { controller: new AbortController(), stopped: false };
     running.current = reply;
-    const store = useStore.getState();
+    const store = useAppStore.getState();
     store.setLoading(true);
     setStreaming("");
 
@@ -70,7 +70,7 @@ export function useReply() {
         storeReply(request.sessionId, stoppedReply(text));
       } else {
         storeReply(request.sessionId, text);
-        useStore.getState().gainExp(request.exp);
+        useAppStore.getState().gainExp(request.exp);
         if (text.trim() !== "") rememberInBackground(request.text, text);
       }
     } catch (error) {
@@ -80,7 +80,7 @@ export function useReply() {
       if (running.current === reply) {
         running.current = null;
         setStreaming("");
-        useStore.getState().setLoading(false);
+        useAppStore.getState().setLoading(false);
       }
     }
   }, []);

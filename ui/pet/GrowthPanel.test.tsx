@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { useStore } from "../state/store";
+import { useAppStore } from "../state/store";
 import type { PetStats } from "../state/types";
 import { GrowthPanel } from "./GrowthPanel";
 
 function showWith(stats: Partial<PetStats>) {
-  act(() => useStore.setState((s) => ({ petStats: { ...s.petStats, lastInteract: Date.now(), ...stats } })));
+  act(() => useAppStore.setState((s) => ({ petStats: { ...s.petStats, lastInteract: Date.now(), ...stats } })));
   return render(<GrowthPanel />);
 }
 
@@ -41,7 +41,7 @@ describe("GrowthPanel", () => {
   it("follows the store", () => {
     showWith({ level: 1, exp: 10, mood: 50 });
     expect(screen.getByText("10/100 EXP")).toBeTruthy();
-    act(() => useStore.getState().gainExp(95));
+    act(() => useAppStore.getState().gainExp(95));
     expect(screen.getByText("5/200 EXP")).toBeTruthy();
     expect(screen.getByText("Lv.2")).toBeTruthy();
     expect(screen.getByText("还好 😊")).toBeTruthy();

@@ -1,6 +1,6 @@
 // The dialog's "养成" tab: level, experience, mood and affection as they stand in the store.
 import type { CSSProperties } from "react";
-import { useStore } from "../state/store";
+import { useAppStore } from "../state/store";
 import {
   affectionDescription,
   expFillPercent,
@@ -68,8 +68,8 @@ function Tile({ label, value }: { label: string; value: string }) {
 }
 
 export function GrowthPanel() {
-  const stats = useStore((s) => s.petStats);
-  const color = useStore((s) => s.settings.themeColor);
+  const stats = useAppStore((s) => s.petStats);
+  const color = useAppStore((s) => s.settings.themeColor);
   const need = expNeeded(stats.level);
   const fill = expFillPercent(stats);
   const hint = levelUpHint(stats);

@@ -8,6 +8,3 @@ function browserStorage() {
 
 /** This window's copy of the client store. */
 export const useAppStore = createAppStore({ storage: browserStorage, problems: storageProblems });
-
-/** The same store under its short name. */
-export const useStore = useAppStore;
