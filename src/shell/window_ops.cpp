@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/monitor_pick.hpp"
 #include "shell/gtk_shell.hpp"
+#include "shell/randr_monitors.hpp"
 
 namespace pebblo::shell {
 namespace {
@@ -235,6 +237,12 @@ result<std::string> GtkShell::title_impl(std::string_view label) {
 result<Monitor> GtkShell::current_monitor_impl(std::string_view label) {
   auto w = live(label);
   if (!w) return w.error();
+  auto at = outer_position_impl(label);
+  auto size = outer_size_impl(label);
+  if (at && size) {
+    auto monitors = randr_monitors(gdk_display_get_default(), scale_of(**w));
+    if (auto monitor = monitor_of_rect(*at, *size, monitors)) return *monitor;
+  }
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET((*w)->window));
   GdkMonitor* monitor = surface ? gdk_display_get_monitor_at_window(gdk_display_get_default(), surface) : nullptr;
   if (!monitor) return primary_monitor_impl();

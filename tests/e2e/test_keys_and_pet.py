@@ -11,8 +11,11 @@ import threading
 import time
 from pathlib import Path
 
+import case
 from case import LABELS, ProgramCase
 from control import js, wait_until
+from desktop import Desktop, session_root
+from program import Program
 
 NULL = {"settled": "resolved", "value": None}
 DEFAULT_KEY = "ai-profile:default-ai-profile:api-key"
@@ -303,3 +306,185 @@ class SecretWrites:
             self._proc.wait(timeout=5)
         except subprocess.TimeoutExpired:
             self._proc.kill()
+
+
+class ScreenDesktop(Desktop):
+    """An X screen of a given size with a window manager, inside the suite's D-Bus session
+    (so the keyring and the notification service of the main test desktop serve it too)."""
+
+    def start(self) -> "ScreenDesktop":
+        try:
+            self._start_xvfb()
+            self._start_openbox()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def run(self, *argv: str) -> str:
+        out = subprocess.run(list(argv), env=self.env(), capture_output=True, text=True, timeout=15)
+        if out.returncode != 0:
+            raise AssertionError(f"{argv}: {out.stderr.strip()}")
+        return out.stdout
+
+
+WATCH_SPEECH = """
+  window.__e2eSpeech = [];
+  await window.__PEBBLO_SHELL__.listen("speech-message", (e) => window.__e2eSpeech.push(e.payload));
+  return true;
+"""
+
+
+class PetScreenCase(ProgramCase):
+    """The pet on a screen of its own size; one screen per test class."""
+
+    SCREEN = (1920, 1080)
+    MONITORS: list[list[str]] = []
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.screen = None
+        if case._desktop is None:
+            return
+        w, h = cls.SCREEN
+        cls.screen = ScreenDesktop(session_root() / f"screen-{cls.__name__}", (w, h)).start()
+        for monitor in cls.MONITORS:
+            cls.screen.run("xrandr", "--setmonitor", *monitor)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.screen is not None:
+            cls.screen.stop()
+        super().tearDownClass()
+
+    def launch_pet(self):
+        folder = self.desktop.root / "cases" / f"{next(case._cases):03d}-pet"
+        program = Program(self.screen, case._executable, folder)
+        self.programs.append(program)
+        self.addCleanup(program.stop)
+        program, ctl = self.launch(onboarded=True, program=program)
+        self.wait_visible(ctl, "pet")
+        return program, ctl
+
+    def call(self, ctl, command, args=None, window="pet"):
+        self.assertEqual(self.invoke(ctl, window, command, args or {}), NULL, command)
+
+    def geometry(self, ctl, label):
+        w = ctl.window(label)
+        return (w["x"], w["y"], w["width"], w["height"])
+
+    def wait_geometry(self, ctl, label, expected, timeout=5.0):
+        """x, y, width, height; None in `expected` is not compared."""
+        def matches():
+            got = self.geometry(ctl, label)
+            return all(e is None or e == g for e, g in zip(expected, got)) and got
+        return wait_until(matches, timeout, message=f"{label} at {expected}; now {self.geometry(ctl, label)}")
+
+    def move_from_outside(self, ctl, label, x, y):
+        self.screen.run("xdotool", "windowmove", "--sync", str(ctl.window(label)["xid"]), str(x), str(y))
+        self.wait_geometry(ctl, label, (x, y, None, None))
+
+    def active_xid(self) -> int:
+        out = self.screen.xprop("-root", "_NET_ACTIVE_WINDOW")
+        _, _, value = out.partition("# ")
+        return int(value.split(",")[0].strip(), 16) if value.strip() else 0
+
+    def net_wm_state(self, xid: int) -> set[str]:
+        _, _, atoms = self.screen.xprop("-id", str(xid), "_NET_WM_STATE").partition("=")
+        return {a.strip() for a in atoms.split(",") if a.strip()}
+
+
+class TestPetAndSpeechWindows(PetScreenCase):
+    def test_reset_centres_the_pet_on_its_monitor(self):
+        program, ctl = self.launch_pet()
+        self.move_from_outside(ctl, "pet", 20, 30)
+        self.call(ctl, "resize_pet", {"size": 200})
+        self.call(ctl, "reset_pet_window")
+        self.wait_geometry(ctl, "pet", (870, 430, 180, 220))
+        self.assertTrue(ctl.window("pet")["visible"])
+
+    def test_the_bubble_is_sized_by_characters_and_shown_without_the_focus(self):
+        program, ctl = self.launch_pet()
+        pet_xid = ctl.window("pet")["xid"]
+        wait_until(lambda: self.active_xid() == pet_xid, 5, message="the pet is active")
+        self.assertTrue(ctl.eval("speech", WATCH_SPEECH))
+        texts = [("字" * 44, (260, 150)), ("a" * 45, (300, 180)), ("字" * 90, (300, 180)),
+                 ("a" * 91, (340, 210)), ("😀" * 50, (300, 180))]
+        for text, (width, height) in texts:
+            with self.subTest(length=len(text)):
+                self.call(ctl, "show_speech_window", {"text": text})
+                self.wait_visible(ctl, "speech")
+                self.wait_geometry(ctl, "speech", (None, None, width, height))
+                time.sleep(0.2)
+                self.assertFalse(ctl.window("speech")["focused"])
+                self.assertEqual(self.active_xid(), pet_xid, "the bubble took the focus")
+        got = wait_until(lambda: when(ctl.eval("speech", "return window.__e2eSpeech;"),
+                                      lambda m: len(m) == len(texts)), 5, message="every speech-message")
+        self.assertEqual(got, [{"text": text} for text, _ in texts])
+
+    def test_the_bubble_sits_beside_the_pet_and_follows_only_its_moves(self):
+        program, ctl = self.launch_pet()
+        self.call(ctl, "show_speech_window", {"text": "你好"})
+        self.wait_visible(ctl, "speech")
+        # pet position, bubble size asked for, where the bubble goes
+        cases = [((1000, 300), (250, 124), (1172, 320)),
+                 ((1700, 300), (300, 180), (1408, 320)),
+                 ((1700, 1000), (250, 124), (1458, 956))]
+        for (px, py), (w, h), (x, y) in cases:
+            with self.subTest(pet=(px, py)):
+                self.move_from_outside(ctl, "pet", px, py)
+                self.call(ctl, "resize_speech_window", {"width": w, "height": h})
+                self.wait_geometry(ctl, "speech", (x, y, w, h))
+
+        self.move_from_outside(ctl, "pet", 1000, 300)
+        for (w, h), size in [((1000, 10), (360, 120)), ((0, 0), (220, 120))]:
+            self.call(ctl, "resize_speech_window", {"width": w, "height": h})
+            self.wait_geometry(ctl, "speech", (None, None, *size))
+        bubble_at = self.wait_geometry(ctl, "speech", (1172, 320, 220, 120))[:2]
+
+        for size, (w, h) in [(0, (160, 200)), (100, (160, 200)), (200, (200, 240)), (500, (220, 260))]:
+            with self.subTest(size=size):
+                self.call(ctl, "resize_pet", {"size": size})
+                self.wait_geometry(ctl, "pet", (1000, 300, w, h))
+                time.sleep(0.2)
+                self.assertEqual(self.geometry(ctl, "speech")[:2], bubble_at, "a resize moved the bubble")
+
+        # A move from outside takes a visible bubble along (pet now 220 wide) ...
+        self.move_from_outside(ctl, "pet", 400, 500)
+        self.wait_geometry(ctl, "speech", (400 + 220 - 8, 520, None, None))
+        # ... and leaves a hidden one where it was.
+        self.call(ctl, "hide_speech_window", window="speech")
+        self.wait_visible(ctl, "speech", visible=False)
+        self.move_from_outside(ctl, "pet", 900, 100)
+        time.sleep(0.3)
+        self.assertEqual(self.geometry(ctl, "speech")[:2], (612, 520))
+        self.assertFalse(ctl.window("speech")["visible"])
+
+    def test_always_on_top_follows_the_command_and_both_stay_out_of_the_taskbar(self):
+        program, ctl = self.launch_pet()
+        self.call(ctl, "show_speech_window", {"text": "你好"})
+        self.wait_visible(ctl, "speech")
+        pet_xid = ctl.window("pet")["xid"]
+        for on_top in (False, True):
+            with self.subTest(on_top=on_top):
+                self.call(ctl, "set_always_on_top", {"onTop": on_top})
+                wait_until(lambda: ("_NET_WM_STATE_ABOVE" in self.net_wm_state(pet_xid)) == on_top, 5,
+                           message=f"above is {on_top}")
+        for label in ("pet", "speech"):
+            self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.net_wm_state(ctl.window(label)["xid"]), label)
+
+
+class TestPetOnTwoMonitors(PetScreenCase):
+    SCREEN = (4480, 1440)
+    MONITORS = [["left", "1920/508x1080/286+0+0", "screen"], ["right", "2560/677x1440/381+1920+0", "none"]]
+
+    def test_a_pet_on_the_right_monitor_recentres_there(self):
+        program, ctl = self.launch_pet()
+        self.move_from_outside(ctl, "pet", 3000, 200)
+        self.call(ctl, "reset_pet_window")
+        self.wait_geometry(ctl, "pet", (3110, 610, 180, 220))
+        # The bubble keeps to the pet's monitor.
+        self.move_from_outside(ctl, "pet", 4400, 1300)
+        self.call(ctl, "show_speech_window", {"text": "你好"})
+        self.wait_geometry(ctl, "speech", (4400 - 260 + 8, 1440 - 150, 260, 150))
