@@ -8,6 +8,7 @@
 // window operation on it does nothing and reports `error{kNoWindow, …}`; callers that
 // the design says must not fail simply drop the result.
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -128,7 +129,10 @@ class Platform {
   // Ends the event loop; the process then exits with `code` after the shell's clean-up.
   void request_exit(int code) { request_exit_impl(code); }
   // Ends the process at once, without clean-up.
-  [[noreturn]] void exit_now(int code) { exit_now_impl(code); }
+  [[noreturn]] void exit_now(int code) {
+    exit_now_impl(code);
+    std::abort();  // a backend that returned broke its promise
+  }
 
   // --- screen and pointer (main thread only; desktop coordinates, see platform/screen.hpp) ---
   // The primary monitor in the backend's coordinates; the whole screen when none is primary.
