@@ -4,6 +4,7 @@
 #include <gdk/gdkx.h>
 #include <jsc/jsc.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -124,6 +125,12 @@ std::unique_ptr<TestControl> TestControl::from_environment(GtkShell& shell) {
 }
 
 TestControl::TestControl(GtkShell& shell, std::string path) : m_shell(shell), m_path(std::move(path)) {
+  // GIO cuts a longer path silently, and the clients would wait at the full one forever.
+  if (m_path.size() >= sizeof(sockaddr_un{}.sun_path)) {
+    std::fprintf(stderr, "test control: socket path longer than %zu bytes: %s\n", sizeof(sockaddr_un{}.sun_path) - 1,
+                 m_path.c_str());
+    return;
+  }
   unlink(m_path.c_str());
   gobject_ptr<GSocketAddress> address(g_unix_socket_address_new(m_path.c_str()));
   m_service.reset(g_socket_service_new());
