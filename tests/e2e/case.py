@@ -89,6 +89,12 @@ class ProgramCase(unittest.TestCase):
                                         and w.get("visible") == visible), None),
                           timeout, message=f"{label} {'visible' if visible else 'hidden'}")
 
+    def wait_focused(self, ctl: Control, label: str, timeout: float = 5.0) -> dict:
+        # A show is answered at once; the focus arrives later, from the window manager.
+        return wait_until(lambda: next((w for w in ctl.windows()
+                                        if w["label"] == label and w.get("exists") and w.get("focused")), None),
+                          timeout, message=f"{label} focused")
+
     def net_wm_state(self, xid: int) -> set[str]:
         out = self.desktop.xprop("-id", str(xid), "_NET_WM_STATE")
         _, _, atoms = out.partition("=")

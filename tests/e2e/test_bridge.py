@@ -105,8 +105,8 @@ class TestCommandBridge(ProgramCase):
         program, ctl = self.launch(onboarded=True)
         self.assertEqual(self.invoke(ctl, "pet", "open_settings", {"x": 1}),
                          {"settled": "resolved", "value": None})
-        settings = self.wait_visible(ctl, "settings")
-        self.assertTrue(settings["focused"])
+        self.wait_visible(ctl, "settings")
+        self.wait_focused(ctl, "settings")
         self.assertEqual(sorted(self.visible_labels(ctl)), ["pet", "settings"])
 
     def test_set_fullscreen_on_the_image_preview(self):

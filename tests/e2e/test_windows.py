@@ -82,7 +82,7 @@ class TestExitRules(ProgramCase):
         self.assertTrue(program.running, program.stderr_text())
         pet = ctl.window("pet")
         self.assertTrue(pet["visible"])
-        self.assertTrue(pet["focused"])
+        self.wait_focused(ctl, "pet")
         wait_until(lambda: self.active_xid() == pet["xid"], 5, message="the pet is the active window")
         self.assertEqual(program.marker.read_bytes(), b"1")
         self.assertEqual(self.visible_labels(ctl), ["pet"])
