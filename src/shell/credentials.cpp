@@ -66,29 +66,37 @@ struct Call {
 
 using CallPtr = std::shared_ptr<Call>;
 
-void start_timer(const CallPtr& call, std::chrono::seconds limit) {
-  call->timer = g_timeout_add_seconds_full(
-      G_PRIORITY_DEFAULT, static_cast<guint>(limit.count()),
-      +[](gpointer data) -> gboolean {
-        auto& call = *static_cast<CallPtr*>(data);
-        call->timer = 0;
-        // libsecret answers a cancelled call on a later turn of the loop, if at all (a hung
-        // daemon may never let go), so the call ends here with the code of the cancellation.
-        g_cancellable_cancel(call->cancellable.get());
-        gerror_ptr cancelled(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "操作超时，已取消"));
-        call->fail(cancelled.get());
-        return G_SOURCE_REMOVE;
-      },
-      new CallPtr(call), +[](gpointer data) { delete static_cast<CallPtr*>(data); });
+using Clock = std::chrono::steady_clock;
+
+void time_out(Call& call) {
+  // libsecret answers a cancelled call on a later turn of the loop, if at all (a hung daemon
+  // may never let go), so the call ends here with the code of the cancellation.
+  g_cancellable_cancel(call.cancellable.get());
+  gerror_ptr cancelled(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "操作超时，已取消"));
+  call.fail(cancelled.get());
 }
 
+// Null when the call's time was already used up waiting behind others; it has then failed.
 CallPtr new_call(std::string target, CallQueue::Finished finished, std::function<void(const GError*)> on_failure,
-                 std::chrono::seconds limit) {
+                 Clock::time_point deadline) {
   auto call = std::make_shared<Call>();
   call->target = std::move(target);
   call->finished = std::move(finished);
   call->on_failure = std::move(on_failure);
-  start_timer(call, limit);
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) {
+    time_out(*call);
+    return nullptr;
+  }
+  call->timer = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(left.count()),
+      +[](gpointer data) -> gboolean {
+        auto& call = *static_cast<CallPtr*>(data);
+        call->timer = 0;
+        time_out(*call);
+        return G_SOURCE_REMOVE;
+      },
+      new CallPtr(call), +[](gpointer data) { delete static_cast<CallPtr*>(data); });
   return call;
 }
 
@@ -120,8 +128,10 @@ void store(const CallPtr& call, const Credentials::Bytes& secret, std::function<
 }  // namespace
 
 void Credentials::write(std::string target, Bytes secret, std::function<void(result<void>)> done) {
-  m_queue.push([this, target = std::move(target), secret = std::move(secret), done](CallQueue::Finished finished) {
-    auto call = new_call(target, std::move(finished), [done](const GError* e) { done(error_of(e)); }, m_limit);
+  m_queue.push([target = std::move(target), secret = std::move(secret), done,
+                deadline = Clock::now() + m_limit](CallQueue::Finished finished) {
+    auto call = new_call(target, std::move(finished), [done](const GError* e) { done(error_of(e)); }, deadline);
+    if (!call) return;
     // Items written by others carry other attributes besides "target" and would not be
     // replaced by the store below; clearing every item of the target first leaves exactly one.
     struct Step {
@@ -144,8 +154,9 @@ void Credentials::write(std::string target, Bytes secret, std::function<void(res
 }
 
 void Credentials::read(std::string target, std::function<void(result<std::optional<Bytes>>)> done) {
-  m_queue.push([this, target = std::move(target), done](CallQueue::Finished finished) {
-    auto call = new_call(target, std::move(finished), [done](const GError* e) { done(error_of(e)); }, m_limit);
+  m_queue.push([target = std::move(target), done, deadline = Clock::now() + m_limit](CallQueue::Finished finished) {
+    auto call = new_call(target, std::move(finished), [done](const GError* e) { done(error_of(e)); }, deadline);
+    if (!call) return;
     struct Step {
       CallPtr call;
       std::function<void(result<std::optional<Bytes>>)> done;
@@ -169,8 +180,9 @@ void Credentials::read(std::string target, std::function<void(result<std::option
 }
 
 void Credentials::remove(std::string target, std::function<void(result<void>)> done) {
-  m_queue.push([this, target = std::move(target), done](CallQueue::Finished finished) {
-    auto call = new_call(target, std::move(finished), [done](const GError* e) { done(error_of(e)); }, m_limit);
+  m_queue.push([target = std::move(target), done, deadline = Clock::now() + m_limit](CallQueue::Finished finished) {
+    auto call = new_call(target, std::move(finished), [done](const GError* e) { done(error_of(e)); }, deadline);
+    if (!call) return;
     struct Step {
       CallPtr call;
       std::function<void(result<void>)> done;

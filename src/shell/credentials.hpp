@@ -2,7 +2,9 @@
 // The credential store on Linux: the Secret Service through libsecret's asynchronous calls,
 // so that an unlock prompt never blocks the main loop. One item per target in the default
 // (persistent) collection, found by its "target" attribute whoever wrote it; the secret is
-// stored as raw bytes. Calls run one at a time in arrival order, each bounded in time.
+// stored as raw bytes. Calls run one at a time in arrival order, and each fails once its time
+// is up, counted from when it was made: a hung keyring must not make the calls queued behind
+// the first one wait ten seconds more apiece.
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -17,7 +19,8 @@ class Credentials {
  public:
   using Bytes = Platform::CredentialBytes;
 
-  // A call still running after `limit` is cancelled and fails with the cancellation's code.
+  // A call not answered within `limit` of being made fails with the cancellation's code; if
+  // it was already running, it is cancelled.
   explicit Credentials(std::chrono::seconds limit = std::chrono::seconds(10)) : m_limit(limit) {}
   Credentials(const Credentials&) = delete;
   Credentials& operator=(const Credentials&) = delete;

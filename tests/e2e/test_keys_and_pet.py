@@ -161,22 +161,28 @@ class TestCredentialStore(KeyringCase):
             (v) => { window.__e2eGot = { value: v }; }, (e) => { window.__e2eGot = { error: e }; });
           return true;
         """
+        waiting = ("dialog", "pet", "settings")
         with self.keyring_paused():
             started = time.monotonic()
-            self.assertTrue(ctl.eval("dialog", start))
-            # Meanwhile every window goes on answering at once.
+            # Three calls behind one another: each is bounded from when it was made, not
+            # from when the one before it gave up.
+            for label in waiting:
+                self.assertTrue(ctl.eval(label, start))
+            # Meanwhile every window goes on answering: a blocked main loop would hold these
+            # for the whole 10 s.
             for label in LABELS:
                 before = time.monotonic()
                 self.assertEqual(ctl.eval(label, "return 1 + 1;"), 2)
-                self.assertLess(time.monotonic() - before, 1.0, label)
+                self.assertLess(time.monotonic() - before, 3.0, label)
             before = time.monotonic()
             self.assertEqual(self.invoke(ctl, "pet", "hide_speech_window", {}), NULL)
-            self.assertLess(time.monotonic() - before, 1.0)
-            got = wait_until(lambda: ctl.eval("dialog", "return window.__e2eGot;"), 15,
-                             message="the read failed")
+            self.assertLess(time.monotonic() - before, 3.0)
+            for label in waiting:
+                got = wait_until(lambda: ctl.eval(label, "return window.__e2eGot;"), 15,
+                                 message=f"the read of {label} failed")
+                self.assertEqual(got, {"error": "读取系统凭据失败：19"}, label)
             elapsed = time.monotonic() - started
-        self.assertEqual(got, {"error": "读取系统凭据失败：19"})
-        self.assertLess(elapsed, 12.0)
+        self.assertLess(elapsed, 13.0)
         # The keyring answers again, and so does the program.
         self.assertEqual(self.invoke(ctl, "pet", "get_secret", {"key": "k"}, timeout=15), NULL)
 
