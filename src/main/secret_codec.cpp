@@ -1,6 +1,7 @@
 #include "main/secret_codec.hpp"
 
 #include "main/text_units.hpp"
+#include "platform/url/utf8.hpp"
 
 namespace pebblo {
 namespace {
@@ -10,24 +11,6 @@ constexpr char32_t kReplacement = 0xFFFD;
 void put_unit(std::vector<std::uint8_t>& out, char16_t unit) {
   out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
   out.push_back(static_cast<std::uint8_t>(unit >> 8));
-}
-
-void put_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace
@@ -66,13 +49,13 @@ result<std::string> decode_credential_blob(std::span<const std::uint8_t> blob) {
   for (std::size_t i = 0; i < units; ++i) {
     const char16_t u = unit(i);
     if (u < 0xD800 || u > 0xDFFF) {
-      put_utf8(out, u);
+      append_utf8(out, u);
       continue;
     }
     if (u > 0xDBFF || i + 1 == units || unit(i + 1) < 0xDC00 || unit(i + 1) > 0xDFFF)
       return error{0, "invalid utf-16: lone surrogate found"};
     const char16_t low = unit(++i);
-    put_utf8(out, 0x10000 + ((static_cast<char32_t>(u - 0xD800) << 10) | (low - 0xDC00)));
+    append_utf8(out, 0x10000 + ((static_cast<char32_t>(u - 0xD800) << 10) | (low - 0xDC00)));
   }
   return out;
 }
