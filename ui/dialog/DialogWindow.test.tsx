@@ -10,11 +10,11 @@ import { initialState } from "../state/createStore";
 import { useAppStore } from "../state/store";
 import type { DesktopAction } from "../tools/permission";
 import { DialogWindow } from "./DialogWindow";
-import { routeToolRequest, type ToolResult } from "./toolRouter";
+import { routeToolRequest, type ToolResult } from "../tools/toolRouter";
 
 vi.mock("../ai/entry", () => ({ streamChatReply: vi.fn() }));
 vi.mock("../ai/memoryExtraction", () => ({ extractMemories: vi.fn() }));
-vi.mock("./toolRouter", () => ({ routeToolRequest: vi.fn() }));
+vi.mock("../tools/toolRouter", () => ({ routeToolRequest: vi.fn() }));
 // The editor draws on a canvas, which jsdom lacks; a stand-in hands back a fixed picture.
 vi.mock("./CropEditor", async () => {
   const { createElement } = await import("react");

@@ -19,7 +19,7 @@ import { MessageList } from "./MessageList";
 import { SessionToolbar } from "./SessionToolbar";
 import { TabBody } from "./TabBody";
 import { toolRecord } from "./toolRecord";
-import { routeToolRequest, type ToolContext, type ToolResult } from "./toolRouter";
+import { routeToolRequest, type ToolContext, type ToolResult } from "../tools/toolRouter";
 import { useAttachments, type ScreenshotResult } from "./useAttachments";
 import { useDesktopConfirmation } from "./useDesktopConfirmation";
 import { useReply } from "./useReply";
@@ -65,7 +65,7 @@ export function DialogWindow() {
   const color = settings.themeColor;
 
   const applyToolResult = (result: ToolResult, prompt: string, sessionId: string) => {
-    const record = toolRecord(result);
+    const record = toolRecord(result, "dialog");
     const store = useAppStore.getState();
     if (record.remembersPrompt) attach.rememberPrompt(prompt);
     if (record.log) store.addAgentActionLog(record.log);

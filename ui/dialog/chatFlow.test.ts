@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { ChatMessage } from "../state/types";
 import { outgoingTurn, regenerationOf, regenerationText, stoppedReply } from "./chatFlow";
 import { toolRecord } from "./toolRecord";
-import type { ToolResult } from "./toolRouter";
+import type { ToolResult } from "../tools/toolRouter";
 
 const image = { dataUrl: "data:image/png;base64,AAAA", mimeType: "image/png", base64: "AAAA" };
 const file = { name: "todo.md", size: 12, content: "- 买牛奶\n- 交房租" };
@@ -123,9 +123,30 @@ describe("toolRecord", () => {
       { toolName: "screenshot.capture", status: "执行失败", summary: "截图启动失败：无法连接显示器", source: "dialog" },
     ],
   ])("%s", (_name, result, content, log) => {
-    const record = toolRecord(result);
+    const record = toolRecord(result, "dialog");
     expect(record.content).toBe(content);
     expect(record.log).toEqual(log);
     expect(record.remembersPrompt).toBe(result.name === "screenshot.capture" && result.audit === "已执行");
+  });
+
+  // The speech bubble has no screenshot editor: every reply is shown as the tool gave it.
+  it.each<[string, ToolResult, string, object]>([
+    [
+      "a skill without audit",
+      { handled: true, name: "todo.add", reply: "好，已添加待办：「买牛奶」" },
+      "工具执行记录：todo.add\n好，已添加待办：「买牛奶」",
+      { toolName: "todo.add", status: "已处理", summary: "好，已添加待办：「买牛奶」", source: "speech" },
+    ],
+    [
+      "the screenshot tool keeps its own reply",
+      { handled: true, name: "screenshot.capture", audit: "已执行", reply: "已启动截图，选好区域后我会继续分析。" },
+      "工具执行记录：screenshot.capture\n状态：已执行\n已启动截图，选好区域后我会继续分析。",
+      { toolName: "screenshot.capture", status: "已执行", summary: "已启动截图，选好区域后我会继续分析。", source: "speech" },
+    ],
+  ])("from the speech bubble: %s", (_name, result, content, log) => {
+    const record = toolRecord(result, "speech");
+    expect(record.content).toBe(content);
+    expect(record.log).toEqual(log);
+    expect(record.remembersPrompt).toBe(false);
   });
 });
