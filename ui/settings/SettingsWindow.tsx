@@ -1,35 +1,116 @@
-// Placeholder for the settings window. The search box is real page state, so a hidden and
-// re-shown window can be seen to keep what was typed.
+import { useEffect, useRef, useState } from "react";
+import { useAppStore } from "../state/store";
+import type { SettingsPageId } from "./pageTypes";
+import { saveSettings } from "./saveSettings";
+import { settingsPages } from "./settingsPages";
+
+const tickMs = 2000;
+const savedColor = "#1D9E75";
+
+/** The save button's tick: shown for a while after each save, restarted by the next one. */
+function useSavedTick(): [boolean, () => void] {
+  const [saved, setSaved] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  const show = () => {
+    clearTimeout(timer.current);
+    setSaved(true);
+    timer.current = setTimeout(() => setSaved(false), tickMs);
+  };
+  return [saved, show];
+}
+
+/**
+ * The settings window. Closing it only hides it, so the selected page stays as it was; each
+ * page itself starts afresh whenever it is selected again.
+ */
 export function SettingsWindow() {
+  const [pageId, setPageId] = useState<SettingsPageId>("basic");
+  const [saved, showSavedTick] = useSavedTick();
+  const themeColor = useAppStore((state) => state.settings.themeColor);
+  const entry = settingsPages.find((p) => p.id === pageId) ?? settingsPages[0];
+  const { Page } = entry;
+
+  const save = async () => {
+    await saveSettings(useAppStore.getState().settings);
+    showSavedTick();
+  };
+
   return (
     <main
       data-testid="settings-window"
-      style={{
-        height: "100%",
-        padding: 24,
-        background: "var(--color-background-primary)",
-        color: "var(--color-text-primary)",
-      }}
+      style={{ display: "flex", height: "100%", background: "#f5f5f7", color: "#1a1a2e", fontSize: 14 }}
     >
-      <h1 style={{ fontSize: 18 }}>设置</h1>
-      <input
-        type="search"
-        data-testid="settings-search"
-        aria-label="搜索设置"
-        placeholder="搜索设置"
+      <nav
+        aria-label="设置分页"
         style={{
-          display: "block",
-          width: "100%",
-          maxWidth: 320,
-          marginTop: 16,
-          padding: "6px 10px",
-          border: "1px solid var(--color-border-primary)",
-          borderRadius: 6,
+          width: 148,
+          flexShrink: 0,
+          display: "flex",
+          flexDirection: "column",
+          gap: 2,
+          padding: "18px 10px",
+          background: "#eaeaec",
+          borderRight: "0.5px solid rgba(0,0,0,0.08)",
+          overflowY: "auto",
         }}
-      />
-      <p style={{ marginTop: 16, color: "var(--color-text-secondary)", fontSize: 13 }}>
-        设置页面即将上线。
-      </p>
+      >
+        <div style={{ fontSize: 15, fontWeight: 700, color: "#17172a", padding: "0 10px 12px" }}>设置</div>
+        {settingsPages.map((p) => {
+          const selected = p.id === entry.id;
+          return (
+            <button
+              key={p.id}
+              type="button"
+              aria-current={selected ? "page" : undefined}
+              onClick={() => setPageId(p.id)}
+              style={{
+                display: "flex",
+                alignItems: "center",
+                gap: 8,
+                width: "100%",
+                padding: "7px 10px",
+                borderRadius: 8,
+                fontSize: 13,
+                textAlign: "left",
+                whiteSpace: "nowrap",
+                color: "#1a1a2e",
+                cursor: "pointer",
+                border: selected ? "0.5px solid rgba(0,0,0,0.08)" : "0.5px solid transparent",
+                background: selected ? "#fff" : "transparent",
+                fontWeight: selected ? 600 : 400,
+              }}
+            >
+              <span aria-hidden style={{ width: 18, textAlign: "center", flexShrink: 0 }}>
+                {p.icon}
+              </span>
+              <span>{p.label}</span>
+            </button>
+          );
+        })}
+      </nav>
+      <div data-testid="settings-page" style={{ flex: 1, minWidth: 0, overflowY: "auto", padding: "24px 28px" }}>
+        <Page key={entry.id} showSavedTick={showSavedTick} />
+        <div style={{ display: "flex", justifyContent: "flex-end", marginTop: 20 }}>
+          <button
+            type="button"
+            onClick={() => void save()}
+            style={{
+              padding: "8px 22px",
+              border: "none",
+              borderRadius: 9,
+              fontSize: 13,
+              fontWeight: 600,
+              color: "#fff",
+              background: saved ? savedColor : themeColor,
+              transition: "background 0.3s",
+              cursor: "pointer",
+            }}
+          >
+            {saved ? "✓ 已保存" : "保存设置"}
+          </button>
+        </div>
+      </div>
     </main>
   );
 }

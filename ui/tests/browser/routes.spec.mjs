@@ -115,7 +115,7 @@ export async function globalStyleSheetApplies({ page, url }) {
     ["#drag", "user-select", "none"],
     ["#off", "cursor", "default"],
     ["#off", "font-family", "monospace"],
-    ["[data-testid=settings-search]", "font-family", "monospace"],
+    ["input[aria-label=所在城市]", "font-family", "monospace"],
   ];
   for (const [selector, property, expected] of wide) {
     assert.equal(await style(selector, property), expected, `${selector} ${property}`);

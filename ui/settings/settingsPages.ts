@@ -1,0 +1,16 @@
+// The settings window's navigation, in the order shown. A page is added by giving its row its
+// component; the window needs nothing else.
+import { BasicPage } from "./BasicPage";
+import { pendingPage } from "./PendingPage";
+import type { SettingsPageEntry } from "./pageTypes";
+
+export const settingsPages: readonly SettingsPageEntry[] = [
+  { id: "basic", icon: "🏠", label: "基础", Page: BasicPage },
+  { id: "ai", icon: "🤖", label: "AI 模型", Page: pendingPage("AI 模型") },
+  { id: "agent", icon: "🛡️", label: "Agent 权限", Page: pendingPage("Agent 权限") },
+  { id: "skills", icon: "🧩", label: "Skill", Page: pendingPage("Skill") },
+  { id: "mcp", icon: "🔌", label: "MCP", Page: pendingPage("MCP") },
+  { id: "memory", icon: "🧠", label: "记忆与人格", Page: pendingPage("记忆与人格") },
+  { id: "tools", icon: "⌘", label: "工具协议", Page: pendingPage("工具协议") },
+  { id: "data", icon: "💾", label: "数据与更新", Page: pendingPage("数据与更新") },
+];

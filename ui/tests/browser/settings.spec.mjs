@@ -1,0 +1,110 @@
+// The settings window in Chromium behind a stand-in shell: the save and its order of calls,
+// the saved tick, the navigation and the basic page with its launch-at-login row.
+import assert from "node:assert/strict";
+import { clearCalls, openWithShell, shellCalls, storedSettings } from "./fakeShell.mjs";
+
+const storedKey = "sk-ant-stored-key-0123456789";
+const profile = (id, name) => ({ id, name, aiProvider: "anthropic", apiKey: "", baseUrl: "", model: "m", favoriteModels: [], aiApiMode: "auto" });
+
+async function openSettings(page, url, options = {}) {
+  await openWithShell(page, url, "#/settings", options);
+  await page.getByTestId("settings-window").waitFor();
+}
+
+/** Waits for the key load every window runs at start, then forgets its calls. */
+async function afterKeyLoad(page, profiles) {
+  await page.waitForFunction(
+    (n) => window.__shell.calls.filter((c) => c.name === "get_secret").length === n,
+    profiles,
+  );
+  await page.waitForFunction((key) => window.__pebbloKeySync.store.getState().settings.apiKey === key, storedKey);
+  await clearCalls(page);
+}
+
+const saveButton = (page) => page.getByRole("button", { name: /保存设置|已保存/ });
+
+/** The calls of one save, up to its broadcast. */
+async function save(page) {
+  await saveButton(page).click();
+  await page.waitForFunction(() => window.__shell.calls.some((c) => c.name === "emit_store_updated"));
+  const calls = await shellCalls(page);
+  return calls.slice(0, calls.findIndex((c) => c.name === "emit_store_updated") + 1);
+}
+
+export async function saveDeletesRemovedKeysThenWritesAndAppliesInOrder({ page, url }) {
+  await openSettings(page, url, {
+    settings: {
+      alwaysOnTop: false,
+      petSize: 120,
+      aiProfiles: [profile("default-ai-profile", "默认"), profile("second", "第二")],
+      activeAiProfileId: "default-ai-profile",
+    },
+    shell: { replies: { get_secret: storedKey } },
+  });
+  await afterKeyLoad(page, 2);
+  await page.evaluate(() => window.__pebbloKeySync.store.getState().removeAiProfile("second"));
+
+  assert.deepEqual(await save(page), [
+    { name: "delete_secret", args: { key: "ai-profile:second:api-key" } },
+    { name: "set_secret", args: { key: "ai-profile:default-ai-profile:api-key", value: storedKey } },
+    { name: "set_always_on_top", args: { onTop: false } },
+    { name: "resize_pet", args: { size: 120 } },
+    { name: "emit_store_updated", args: {} },
+  ]);
+}
+
+export async function saveStopsAtTheFirstFailureAndStillBroadcasts({ page, url }) {
+  const cases = [
+    [{ rejects: { set_always_on_top: "窗口不存在" } }, 100, ["set_secret", "set_always_on_top", "emit_store_updated"]],
+    [{ rejects: { set_secret: "写入系统凭据失败：x" } }, 100, ["set_secret", "emit_store_updated"]],
+    [{}, 105.5, ["set_secret", "set_always_on_top", "resize_pet", "emit_store_updated"]],
+  ];
+  for (const [failures, petSize, names] of cases) {
+    const tab = await page.context().newPage();
+    await openSettings(tab, url, { fresh: true, settings: { petSize }, shell: { replies: { get_secret: storedKey } } });
+    await afterKeyLoad(tab, 1);
+    await tab.evaluate((rejects) => {
+      for (const [name, error] of Object.entries(rejects)) window.__shell.setReject(name, error);
+    }, failures.rejects ?? {});
+    const calls = await save(tab);
+    assert.deepEqual(calls.map((c) => c.name), names, JSON.stringify(failures));
+    const resize = calls.find((c) => c.name === "resize_pet");
+    if (resize) assert.deepEqual(resize.args, { size: Math.round(petSize) });
+    await tab.getByRole("button", { name: "✓ 已保存" }).waitFor();
+    await tab.close();
+  }
+}
+
+export async function savedTickShowsForTwoSeconds({ page, url }) {
+  await page.clock.install({ time: 0 });
+  await openSettings(page, url);
+  // From here the page's time moves only when the test moves it.
+  await page.clock.pauseAt(10_000);
+  const button = saveButton(page);
+  // The colour the button is given; the computed one is mid-animation for 0.3 s.
+  const look = () => button.evaluate((el) => [el.textContent, el.style.backgroundColor]);
+  assert.deepEqual(await look(), ["保存设置", "rgb(83, 74, 183)"]);
+
+  await button.click();
+  await page.getByRole("button", { name: "✓ 已保存" }).waitFor();
+  assert.deepEqual(await look(), ["✓ 已保存", "rgb(29, 158, 117)"]);
+  await page.clock.runFor(1999);
+  assert.equal((await look())[0], "✓ 已保存");
+  await page.clock.runFor(1);
+  await page.getByRole("button", { name: "保存设置" }).waitFor();
+}
+
+export async function navigationKeepsThePageAndFreshensItsState({ page, url }) {
+  await openSettings(page, url);
+  const nav = page.getByRole("navigation");
+  const labels = await nav.getByRole("button").allTextContents();
+  assert.deepEqual(labels, ["🏠基础", "🤖AI 模型", "🛡️Agent 权限", "🧩Skill", "🔌MCP", "🧠记忆与人格", "⌘工具协议", "💾数据与更新"]);
+  assert.equal(await nav.locator("[aria-current=page]").textContent(), "🏠基础");
+
+  const before = JSON.stringify(await storedSettings(page));
+  for (const label of ["AI 模型", "Skill", "数据与更新", "基础"]) {
+    await nav.getByRole("button", { name: label }).click();
+    await page.getByRole("heading", { level: 1, name: label }).waitFor();
+  }
+  assert.equal(JSON.stringify(await storedSettings(page)), before, "switching pages stores nothing");
+}
