@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setBridgeForTests, type PebbloShell, type ShellEvent } from "../app/bridge";
+import { setBridgeForTests } from "../app/bridge";
+import { fakeShell } from "../app/testing/fakeShell";
 import { streamChatReply } from "../ai/entry";
 import { abortError } from "../ai/errors";
 import { extractMemories } from "../ai/memoryExtraction";
@@ -76,26 +77,6 @@ function wholeReply(...pieces: string[]) {
   stream.mockImplementationOnce(async function* () {
     yield* pieces;
   });
-}
-
-function fakeShell(answers: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
-  const handlers = new Map<string, Set<(e: ShellEvent<any>) => void>>();
-  const invoke = vi.fn<PebbloShell["invoke"]>(async (name, args) => {
-    const answer = answers[name];
-    return answer ? answer(args) : null;
-  });
-  const shell: PebbloShell = {
-    invoke,
-    listen: async (event, handler) => {
-      if (!handlers.has(event)) handlers.set(event, new Set());
-      handlers.get(event)!.add(handler);
-      return () => handlers.get(event)?.delete(handler);
-    },
-  };
-  setBridgeForTests(shell);
-  const emit = (event: string, payload: unknown) =>
-    act(async () => handlers.get(event)?.forEach((handler) => handler({ event, payload })));
-  return { invoke, emit, listeners: (event: string) => handlers.get(event)?.size ?? 0 };
 }
 
 const flush = () => act(async () => {});

@@ -1,10 +1,11 @@
 // The bodies of the four tabs beside the chat.
 import type { CSSProperties } from "react";
 import { GrowthPanel } from "../pet/GrowthPanel";
+import { PomodoroPanel } from "../pet/PomodoroPanel";
 import type { AppSettings } from "../state/types";
 import { ClockCard } from "./ClockCard";
 import type { DialogTab } from "./dialogTabs";
-import { PomodoroPanel, TodoPanel } from "./tabPanels";
+import { TodoPanel } from "./tabPanels";
 
 const tabBox: CSSProperties = { flex: 1, minHeight: 0, overflowY: "auto", padding: 14 };
 

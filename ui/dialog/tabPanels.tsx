@@ -12,12 +12,3 @@ export function TodoPanel() {
     </div>
   );
 }
-
-export function PomodoroPanel() {
-  const round = useAppStore((s) => s.pomodoro.round);
-  return (
-    <div data-testid="pomodoro-panel" style={note}>
-      番茄钟面板即将上线。已完成 {round} 个番茄钟。
-    </div>
-  );
-}

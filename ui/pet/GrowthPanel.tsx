@@ -5,7 +5,7 @@ import {
   affectionDescription,
   expFillPercent,
   expNeeded,
-  growthMoodEmoji,
+  moodEmoji,
   levelUpHint,
   moodDescription,
   timeSinceText,
@@ -87,7 +87,7 @@ export function GrowthPanel() {
           border: `0.5px solid ${color}30`,
         }}
       >
-        <span style={{ fontSize: 36, lineHeight: 1 }}>{growthMoodEmoji(stats.mood)}</span>
+        <span style={{ fontSize: 36, lineHeight: 1 }}>{moodEmoji(stats.mood)}</span>
         <div style={{ flex: 1, display: "flex", flexDirection: "column", gap: 6 }}>
           <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
             <span style={{ fontSize: 15, fontWeight: 700, color: "#1a1a2e" }}>Nibbo</span>

@@ -5,7 +5,7 @@ import type { PetStats } from "../state/types";
 import {
   affectionDescription,
   expFillPercent,
-  growthMoodEmoji,
+  moodEmoji,
   levelUpHint,
   moodDescription,
   timeSinceText,
@@ -71,7 +71,7 @@ describe("panel texts at the thresholds", () => {
     [30, "😴", "困了 😴"],
     [0, "😴", "困了 😴"],
   ])("mood %d", (mood, emoji, text) => {
-    expect(growthMoodEmoji(mood)).toBe(emoji);
+    expect(moodEmoji(mood)).toBe(emoji);
     expect(moodDescription(mood)).toBe(text);
   });
 

@@ -12,7 +12,7 @@ export function expFillPercent(stats: Pick<PetStats, "level" | "exp">): number {
   return Math.min((stats.exp / expNeeded(stats.level)) * 100, 100);
 }
 
-export function growthMoodEmoji(mood: number): string {
+export function moodEmoji(mood: number): string {
   if (mood > 85) return "🥰";
   if (mood > 60) return "😄";
   if (mood > 30) return "😊";

@@ -1,58 +1,14 @@
 // The screenshot crop editor in a real browser: what the canvas shows and the PNG it hands
-// back. The editor is mounted alone on a test page (pages/crop.tsx) that is bundled here with
-// Vite in memory and served through request interception on the runner's origin, so neither
-// the product's entry page nor its build changes.
+// back. The editor is mounted alone on a test page (pages/crop.tsx).
 import assert from "node:assert/strict";
-import { fileURLToPath } from "node:url";
-import react from "@vitejs/plugin-react";
-import { build } from "vite";
+import { openTestPage } from "./testPage.mjs";
 
-const uiDir = fileURLToPath(new URL("../..", import.meta.url));
-const entry = fileURLToPath(new URL("./pages/crop.tsx", import.meta.url));
 const mark = [239, 68, 68];
 const theme = [83, 74, 183];
 
-let bundle;
-function testPageBundle() {
-  bundle ??= build({
-    root: uiDir,
-    configFile: false,
-    logLevel: "silent",
-    plugins: [react()],
-    build: {
-      write: false,
-      minify: false,
-      cssCodeSplit: false,
-      rolldownOptions: { input: entry, output: { codeSplitting: false } },
-    },
-  }).then((result) => {
-    const files = {};
-    for (const file of (Array.isArray(result) ? result[0] : result).output) {
-      files[file.fileName.endsWith(".js") ? "script" : "style"] = file.code ?? file.source;
-    }
-    return files;
-  });
-  return bundle;
-}
-
-const pageHtml = `<!doctype html><html lang="zh-CN"><head><meta charset="UTF-8"><title>crop</title>
-<link rel="stylesheet" href="crop.css"><script type="module" src="crop.js"></script></head>
-<body><div id="root"></div></body></html>`;
-
 /** Opens the editor on a fresh picture; `at(x, y)` gives the client point of a picture pixel. */
 async function openEditor(page, url, { width, height, fill }) {
-  const files = await testPageBundle();
-  const base = `${new URL(url()).origin}/crop-test/`;
-  const bodies = {
-    "index.html": ["text/html; charset=utf-8", pageHtml],
-    "crop.js": ["text/javascript; charset=utf-8", files.script],
-    "crop.css": ["text/css; charset=utf-8", files.style ?? ""],
-  };
-  await page.route(`${base}*`, (route) => {
-    const [contentType, body] = bodies[new URL(route.request().url()).pathname.slice("/crop-test/".length)] ?? [];
-    return body === undefined ? route.fulfill({ status: 404 }) : route.fulfill({ contentType, body });
-  });
-  await page.goto(`${base}index.html`);
+  await openTestPage(page, url, "crop");
   await page.waitForFunction(() => typeof window.openCropEditor === "function");
   const picture = await page.evaluate(([w, h, f]) => window.makePicture(w, h, f), [width, height, fill]);
   await page.evaluate((dataUrl) => window.openCropEditor(dataUrl), picture);
