@@ -1,3 +1,6 @@
+import { useState } from "react";
+import { SkinEditor } from "../pet/SkinEditor";
+import { defaultSkinImage } from "../pet/skins";
 import { useAppStore } from "../state/store";
 import type { AppSettings } from "../state/types";
 import { Badge, PageHeader, SectionCard, SettingRow, ToggleSwitch } from "./kit";
@@ -68,6 +71,8 @@ export function BasicPage() {
   const settings = useAppStore((state) => state.settings);
   const updateSettings = useAppStore((state) => state.updateSettings);
   const set = (partial: Partial<AppSettings>) => updateSettings(partial);
+  // Read once when the page opens; the editor keeps its own working set after that.
+  const [skin, setSkin] = useState(defaultSkinImage);
   const features = featureKeys.filter((key) => settings[key] === true).length;
   const switchRow = (key: keyof AppSettings, label: string, desc: string, last = false) => (
     <SettingRow label={label} desc={desc} last={last}>
@@ -83,7 +88,9 @@ export function BasicPage() {
         badge={<Badge text={`${settings.petSize}px · ${features}/5 功能`} color={settings.themeColor} />}
       />
       <SectionCard title="Pebblo形象" desc="支持单张图片、GIF 和 PNG 序列帧。后续 3D 形象也会放在这个区域。">
-        <p style={{ padding: "14px", fontSize: 12, color: "#999" }}>自定义形象即将上线。</p>
+        <div style={{ padding: 14 }}>
+          <SkinEditor current={skin} themeColor={settings.themeColor} onSave={setSkin} />
+        </div>
       </SectionCard>
       <SectionCard title="显示效果" desc="控制Pebblo在桌面上的尺寸、透明度和高亮色。">
         <SettingRow label="主题色" desc="气泡、高亮配色">
