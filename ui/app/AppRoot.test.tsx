@@ -6,7 +6,11 @@ import { useAppStore } from "../state/store";
 import { AppRoot, completeOnboarding } from "./AppRoot";
 import { setBridgeForTests, type PebbloShell, type ShellEvent } from "./bridge";
 
-vi.mock("../state/keySync", () => ({ syncFromStorage: vi.fn(), loadAllKeys: vi.fn() }));
+vi.mock("../state/keySync", () => ({
+  syncFromStorage: vi.fn(),
+  loadAllKeys: vi.fn(),
+  keyRestoreFailed: "恢复系统凭据失败:",
+}));
 // The runner draws nothing; a marker shows where it is mounted.
 vi.mock("../todos/ReminderRunner", async () => {
   const { createElement } = await import("react");
@@ -145,7 +149,8 @@ describe("store signals", () => {
     expect(sync).not.toHaveBeenCalled();
   });
 
-  it("in the shell adds one storage listener, one store-updated listener and loads the keys once", async () => {
+  // Storage events are followed by the key sync from before the first render, not by the root.
+  it("in the shell adds no storage listener, one store-updated listener and loads the keys once", async () => {
     const { shell } = fakeShell();
     setBridgeForTests(shell);
     const addListener = vi.spyOn(window, "addEventListener");
@@ -153,17 +158,14 @@ describe("store signals", () => {
     render(<AppRoot />);
     await flush();
 
-    expect(addListener.mock.calls.filter(([type]) => type === "storage")).toHaveLength(1);
+    expect(addListener.mock.calls.filter(([type]) => type === "storage")).toEqual([]);
     expect(shell.listen.mock.calls.map(([event]) => event)).toEqual(["store-updated"]);
     expect(load).toHaveBeenCalledTimes(1);
     expect(sync).not.toHaveBeenCalled();
     expect(shell.invoke).not.toHaveBeenCalled();
   });
 
-  it.each<[string, (fake: ReturnType<typeof fakeShell>) => void]>([
-    ["storage", () => window.dispatchEvent(new StorageEvent("storage", { key: "pebblo-store" }))],
-    ["store-updated", (fake) => fake.emit("store-updated", null)],
-  ])("a %s signal re-reads the store and only then reloads the keys", async (_, signal) => {
+  it("a store-updated signal re-reads the store and only then reloads the keys", async () => {
     const fake = fakeShell();
     setBridgeForTests(fake.shell);
     render(<AppRoot />);
@@ -171,7 +173,7 @@ describe("store signals", () => {
     const reread = deferred();
     sync.mockReturnValueOnce(reread.promise);
 
-    signal(fake);
+    fake.emit("store-updated", null);
     await flush();
     expect(sync).toHaveBeenCalledTimes(1);
     expect(load).toHaveBeenCalledTimes(1); // the load at mount
@@ -192,11 +194,12 @@ describe("store signals", () => {
     ],
   ])("a failure of %s is logged as a key restore failure", async (_, arrange, signal, loads) => {
     arrange();
-    setBridgeForTests(fakeShell().shell);
+    const fake = fakeShell();
+    setBridgeForTests(fake.shell);
     render(<AppRoot />);
     await flush();
     if (signal) {
-      window.dispatchEvent(new StorageEvent("storage", { key: "pebblo-store" }));
+      fake.emit("store-updated", null);
       await flush();
     }
 

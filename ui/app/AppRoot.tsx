@@ -5,14 +5,12 @@ import { OnboardingView } from "../onboarding/OnboardingView";
 import { PetView } from "../pet/PetView";
 import { SpeechWindow } from "../pet/SpeechWindow";
 import { SettingsWindow } from "../settings/SettingsWindow";
-import { loadAllKeys, syncFromStorage } from "../state/keySync";
+import { keyRestoreFailed, loadAllKeys, syncFromStorage } from "../state/keySync";
 import { useAppStore } from "../state/store";
 import { ReminderRunner } from "../todos/ReminderRunner";
 import { invoke, isInApp, listen } from "./bridge";
 import { routeFromHash, windowTitles, type WindowRoute } from "./routes";
 import { StorageProblemBanner } from "./StorageProblemBanner";
-
-const keyRestoreFailed = "恢复系统凭据失败:";
 
 /**
  * Ends the onboarding. The setting goes first, so the other windows learn of it through the
@@ -28,9 +26,10 @@ export async function completeOnboarding(): Promise<void> {
   }
 }
 
-// Another window wrote the shared storage, or the settings window broadcast a save: take the
-// stored state over ours, then bring the keys back from the credential store.
-async function onStoreChanged(): Promise<void> {
+// The settings window broadcast a save: take the stored state over ours, then bring the keys
+// back from the credential store. Storage events are followed by the key sync itself, from
+// before the first render (state/keySync.ts).
+async function onStoreUpdated(): Promise<void> {
   try {
     await syncFromStorage();
     await loadAllKeys();
@@ -65,8 +64,7 @@ export function AppRoot() {
   useEffect(() => {
     if (!isInApp()) return;
 
-    const onSignal = () => void onStoreChanged();
-    window.addEventListener("storage", onSignal);
+    const onSignal = () => void onStoreUpdated();
 
     // The listening is set up asynchronously; an unmount that comes first still has to undo it.
     let unmounted = false;
@@ -83,7 +81,6 @@ export function AppRoot() {
 
     return () => {
       unmounted = true;
-      window.removeEventListener("storage", onSignal);
       unlisten?.();
     };
   }, []);

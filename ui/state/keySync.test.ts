@@ -101,18 +101,22 @@ let disk: SharedStorage;
 let program: FakeProgram;
 let consoleSpies: ReturnType<typeof vi.spyOn>[];
 
-/** A window as the app root runs it: each signal re-reads, then reloads the keys. */
+/**
+ * A window as the program runs it: a storage event is followed by the key sync, and
+ * "store-updated" makes the app root re-read and then reload the keys.
+ */
 function openWindow(name: string): Win {
   const win = { name, failures: [] } as unknown as Win;
-  const onSignal = () =>
-    void win.keys
-      .syncFromStorage()
-      .then(() => win.keys.loadAllKeys())
-      .catch((error: unknown) => win.failures.push(error));
-  const storage = disk.window(onSignal);
+  const failed = (error: unknown) => win.failures.push(error);
+  const storage = disk.window(() => void win.keys.followStorage().catch(failed));
   win.store = createAppStore({ storage: () => storage, problems: createStorageProblems() });
   win.keys = createWindowKeys(win.store);
-  program.storeUpdated.push(onSignal);
+  program.storeUpdated.push(
+    () => void win.keys
+      .syncFromStorage()
+      .then(() => win.keys.loadAllKeys())
+      .catch(failed),
+  );
   return win;
 }
 
@@ -375,7 +379,7 @@ describe("one window's reloads", () => {
     expect(keysOf(win).flat).toBe("sk-held");
   });
 
-  it("a running timer elsewhere causes reads but no credential writes", async () => {
+  it("a running timer elsewhere touches no credential", async () => {
     const [pet, dialog] = await openWindows("pet", "dialog");
     await save(dialog, { apiKey: "sk-A" });
     await quiet();
@@ -385,9 +389,36 @@ describe("one window's reloads", () => {
       dialog.store.getState().tickPomodoro();
       await quiet();
     }
-    expect(program.named("set_secret")).toEqual([]);
-    expect(program.named("delete_secret")).toEqual([]);
-    expect(program.named("get_secret").length).toBeGreaterThan(0);
+    expect(program.calls).toEqual([]);
+    expect(pet.store.getState().pomodoro).toEqual(dialog.store.getState().pomodoro);
     expect(keysOf(pet).flat).toBe("sk-A");
+  });
+});
+
+describe("keys written beside a change of the stored settings", () => {
+  it("the onboarding's key reaches every window through its change of the settings", async () => {
+    const wins = await openWindows("pet", "dialog", "onboarding", "settings");
+    const onboarding = wins[2];
+    // The setup step stores its choices and writes the key; the ready step ends the onboarding.
+    onboarding.store.getState().updateSettings({ apiKey: "sk-ant-first", personality: "gentle" });
+    await onboarding.keys.writeAllKeys(onboarding.store.getState().settings);
+    await quiet();
+    onboarding.store.getState().updateSettings({ onboardingDone: true });
+    await quiet();
+    for (const w of wins) expect(keysOf(w), w.name).toEqual({ flat: "sk-ant-first", profiles: ["sk-ant-first"] });
+    expect(program.named("set_secret")).toEqual([defaultName]);
+  });
+
+  it("after the reset no window holds the deleted key", async () => {
+    const wins = await openWindows("pet", "dialog", "settings");
+    const settings = wins[2];
+    await save(settings, { apiKey: "sk-A", onboardingDone: true });
+    await quiet();
+    await settings.keys.deleteAllProfileKeys(settings.store.getState().settings);
+    settings.store.getState().factoryReset();
+    await quiet();
+    for (const w of wins) expect(keysOf(w), w.name).toEqual({ flat: "", profiles: [""] });
+    expect(program.items).toEqual(new Map());
+    for (const w of wins) expect(w.failures).toEqual([]);
   });
 });

@@ -22,6 +22,12 @@ export interface WindowKeys {
   loadAllKeys(): Promise<void>;
   /** Takes the stored state over this window's own, keeping the keys in memory. */
   syncFromStorage(): Promise<void>;
+  /**
+   * A storage event: takes the stored state over and reloads the keys only when the stored
+   * settings changed. Keys are written together with a change of the settings (the onboarding,
+   * the reset) or followed by "store-updated" (the save), so a timer's tick reads no keyring.
+   */
+  followStorage(): Promise<void>;
   /** Removes the credentials of every profile this window knows of (the reset). */
   deleteAllProfileKeys(settings: AppSettings): Promise<void>;
   /** Removes the credentials of profiles this window knew that `settings` no longer holds (the save). */
@@ -115,6 +121,13 @@ export function createWindowKeys(store: AppStoreHook): WindowKeys {
     },
     loadAllKeys,
     syncFromStorage: () => rereadStore(store),
+    async followStorage() {
+      // The merge keeps the settings object when the stored settings are the ones this window
+      // holds, so a new object means another window changed them.
+      const before = store.getState().settings;
+      await rereadStore(store);
+      if (store.getState().settings !== before) await loadAllKeys();
+    },
     async deleteAllProfileKeys(settings) {
       if (!isInApp()) return;
       const ids = new Set([defaultAiProfileId, ...settled.keys(), ...profilesOf(settings).map((p) => p.id)]);
