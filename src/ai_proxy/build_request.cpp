@@ -8,12 +8,6 @@ namespace pebblo::ai_proxy {
 
 namespace {
 
-bool is_blocked(std::string_view host) {
-  for (std::string_view blocked : BLOCKED_HOSTS)
-    if (url::detail::iequals_ascii(host, blocked)) return true;
-  return false;
-}
-
 // The JSON writer behind the wire body: nlohmann::json keeps object keys in a std::map,
 // so they come out in ascending byte order whatever order the page used.
 nlohmann::json sorted_copy(const json& value) {
@@ -42,10 +36,7 @@ nlohmann::json sorted_copy(const json& value) {
 
 result<void> check_target_host(const url::Url& target) {
   if (!target.host || target.host->text.empty()) return error{0, "AI 请求地址缺少 host"};
-  std::string_view host = target.host->text;
-  // "metadata." names the same host as "metadata".
-  std::string_view undotted = host.ends_with('.') ? host.substr(0, host.size() - 1) : host;
-  if (is_blocked(host) || is_blocked(undotted)) return error{0, "AI 请求地址被安全策略拦截"};
+  if (url::host_is_one_of(target.host->text, BLOCKED_HOSTS)) return error{0, "AI 请求地址被安全策略拦截"};
   return {};
 }
 

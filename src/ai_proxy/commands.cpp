@@ -42,7 +42,7 @@ result<json> ai_http_post(Context& ctx, const Args& args) {
 
   auto response = http::fetch(*request);
   if (!response) {
-    const bool sent = response.error().code == http::kReadFailed;
+    const bool sent = response.error().code != http::kSendFailed;
     return error{0, (sent ? "读取响应失败：" : "网络请求失败：") + response.error().message};
   }
   json reply = json::object();
@@ -75,7 +75,7 @@ result<json> ai_http_stream(Context& ctx, const Args& args) {
 
   auto outcome = http::perform(*request, handler);
   if (!outcome) {
-    if (outcome.error().code == http::kReadFailed)
+    if (outcome.error().code != http::kSendFailed)
       emit_ai_stream_error(platform, id, status, "failed to read response: " + outcome.error().message);
     else
       emit_ai_stream_error(platform, id, std::nullopt, "network request failed: " + outcome.error().message);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "main/app_context.hpp"
+#include "main/build_config.hpp"
 #include "main/default_icon.hpp"
 #include "main/embedded_assets.hpp"
 
@@ -84,7 +85,7 @@ AppContext build_app_context() {
     throw std::runtime_error("PEBBLO_TEST_FAIL_CONTEXT is set");
 #endif
   AppContext ctx;
-  ctx.identity = {"Pebblo助手", "0.1.4", "com.pebblo.app", "Pebblo全能助手", "pebblo", "Pebblo"};
+  ctx.identity = {"Pebblo助手", build_config::kVersion, "com.pebblo.app", "Pebblo全能助手", "pebblo", "Pebblo"};
   for (const auto& row : kWindows) ctx.windows.push_back(spec_of(row));
   ctx.assets = embedded_assets();
   ctx.icon_rgba = default_icon_rgba();

@@ -126,6 +126,14 @@ class Platform {
   // --- process ---
   // The per-user application-data folder, or none when it cannot be resolved.
   std::optional<std::filesystem::path> app_data_dir() { return app_data_dir_impl(); }
+  // The per-user cache folder of the program (it may not exist yet), or none.
+  std::optional<std::filesystem::path> cache_dir() { return cache_dir_impl(); }
+  // Starts `program` with `args` as a process of its own, without a shell and without
+  // waiting for it; `search_path` looks the program up on PATH. The child inherits the
+  // standard streams and nothing else, and is reaped when it ends.
+  result<void> start_process(const std::string& program, const std::vector<std::string>& args, bool search_path) {
+    return start_process_impl(program, args, search_path);
+  }
   // Ends the event loop; the process then exits with `code` after the shell's clean-up.
   void request_exit(int code) { request_exit_impl(code); }
   // Ends the process at once, without clean-up.
@@ -246,6 +254,11 @@ class Platform {
   // Must be safe from any thread; makes the main loop call `run_posted` soon.
   virtual void wake_main_impl() = 0;
   virtual std::optional<std::filesystem::path> app_data_dir_impl() = 0;
+  virtual std::optional<std::filesystem::path> cache_dir_impl() { return std::nullopt; }
+  virtual result<void> start_process_impl(const std::string& program, const std::vector<std::string>& args,
+                                          bool search_path) {
+    return error{0, "不支持此操作"};
+  }
   virtual void request_exit_impl(int code) = 0;
   [[noreturn]] virtual void exit_now_impl(int code) = 0;
   virtual result<void> autostart_enable_impl() = 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/process.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/shortcuts.hpp"
 #include "shell/tray.hpp"
@@ -185,6 +186,18 @@ std::optional<std::filesystem::path> GtkShell::app_data_dir_impl() {
   if (!base || !*base) return std::nullopt;
   std::string identifier = m_context ? m_context->identity.identifier : std::string("com.pebblo.app");
   return std::filesystem::path(base) / identifier;
+}
+
+std::optional<std::filesystem::path> GtkShell::cache_dir_impl() {
+  const char* base = g_get_user_cache_dir();
+  if (!base || !*base) return std::nullopt;
+  std::string identifier = m_context ? m_context->identity.identifier : std::string("com.pebblo.app");
+  return std::filesystem::path(base) / identifier;
+}
+
+result<void> GtkShell::start_process_impl(const std::string& program, const std::vector<std::string>& args,
+                                          bool search_path) {
+  return spawn_detached(program, args, search_path);
 }
 
 }  // namespace pebblo::shell

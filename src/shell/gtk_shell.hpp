@@ -122,6 +122,9 @@ class GtkShell final : public ShellBackend, public Platform {
   void emit_impl(const std::string& event, const json& payload) override;
   void wake_main_impl() override;
   std::optional<std::filesystem::path> app_data_dir_impl() override;
+  std::optional<std::filesystem::path> cache_dir_impl() override;
+  result<void> start_process_impl(const std::string& program, const std::vector<std::string>& args,
+                                  bool search_path) override;
   void request_exit_impl(int code) override;
   [[noreturn]] void exit_now_impl(int code) override;
   result<void> autostart_enable_impl() override;

@@ -38,6 +38,8 @@ class FakePlatform : public Platform {
   std::map<std::string, FakeWindow, std::less<>> windows;
   std::set<std::string, std::less<>> failing;  // "is_visible speech", "outer_size speech", …
   std::optional<std::filesystem::path> data_dir;
+  std::optional<std::filesystem::path> cache_folder;
+  std::optional<std::string> start_failure;  // what start_process answers, when set
   bool autostart = false;
   std::optional<int> exit_requested;
 
@@ -188,6 +190,15 @@ class FakePlatform : public Platform {
     m_wake_cv.notify_all();
   }
   std::optional<std::filesystem::path> app_data_dir_impl() override { return data_dir; }
+  std::optional<std::filesystem::path> cache_dir_impl() override { return cache_folder; }
+  result<void> start_process_impl(const std::string& program, const std::vector<std::string>& args,
+                                  bool search_path) override {
+    std::string line = std::string(search_path ? "start_process_on_path " : "start_process ") + program;
+    for (const auto& a : args) line += " " + a;
+    record(line);
+    if (start_failure) return error{0, *start_failure};
+    return {};
+  }
   void request_exit_impl(int code) override {
     record("request_exit " + std::to_string(code));
     exit_requested = code;

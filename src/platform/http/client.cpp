@@ -35,6 +35,9 @@ struct HopState {
   bool head_delivered = false; // the final head arrived and went to the handler
   bool stopped = false;        // the handler asked to stop
   bool peer_blocked = false;
+  std::optional<std::uint64_t> max_body;
+  std::uint64_t body_bytes = 0;
+  bool too_large = false;
 };
 
 std::string_view trim(std::string_view s) {
@@ -79,6 +82,11 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& hop = *static_cast<HopState*>(user);
   const size_t length = size * count;
   if (hop.is_redirect || !hop.head_delivered || length == 0) return length;
+  hop.body_bytes += length;
+  if (hop.max_body && hop.body_bytes > *hop.max_body) {
+    hop.too_large = true;
+    return 0;
+  }
   if (hop.handler->on_data && !hop.handler->on_data(std::string_view(data, length))) {
     hop.stopped = true;
     return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
@@ -137,6 +145,16 @@ result<curl_easy_ptr> make_easy(HopState& hop, std::string& trust_storage, char*
   return easy;
 }
 
+void apply_limits(CURL* e, const Limits& limits) {
+  if (limits.connect) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect->count()));
+  if (limits.low_speed_time) {
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.low_speed_bytes));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time->count()));
+  }
+  if (limits.max_body_bytes)
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*limits.max_body_bytes));
+}
+
 }  // namespace
 
 void init_once() {
@@ -148,18 +166,31 @@ void init_once() {
   });
 }
 
+
 result<std::uint16_t> perform(const Request& request, const ResponseHandler& handler) {
   init_once();
   HopState hop;
   hop.handler = &handler;
+  hop.max_body = request.limits.max_body_bytes;
   std::string trust_storage;
   char error_buffer[CURL_ERROR_SIZE] = {};
   auto easy = make_easy(hop, trust_storage, error_buffer);
   if (!easy) return easy.error();
   CURL* e = easy->get();
+  apply_limits(e, request.limits);
+
+  // The overall limit spans every hop of our own redirect loop.
+  using clock = std::chrono::steady_clock;
+  const std::optional<clock::time_point> deadline =
+      request.limits.total ? std::optional(clock::now() + *request.limits.total) : std::nullopt;
 
   Hop current{request.method, request.url, request.headers, request.body};
   for (int redirects = 0;; ++redirects) {
+    if (deadline) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - clock::now()).count();
+      if (left <= 0) return error{kSendFailed, failure_reason(CURLE_OPERATION_TIMEDOUT, 0, nullptr)};
+      curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
+    }
     const bool has_body = current.method == "POST";
     auto headers = header_lines(current.headers, has_body);
     if (!headers) return headers.error();
@@ -175,7 +206,8 @@ result<std::uint16_t> perform(const Request& request, const ResponseHandler& han
     }
 
     hop.status = 0;
-    hop.is_redirect = hop.head_delivered = hop.stopped = hop.peer_blocked = false;
+    hop.is_redirect = hop.head_delivered = hop.stopped = hop.peer_blocked = hop.too_large = false;
+    hop.body_bytes = 0;
     error_buffer[0] = '\0';
     const CURLcode code = curl_easy_perform(e);
 
@@ -188,11 +220,13 @@ result<std::uint16_t> perform(const Request& request, const ResponseHandler& han
       continue;
     }
     if (code == CURLE_OK) return hop.status;
+    if (hop.too_large || code == CURLE_FILESIZE_EXCEEDED) return error{kBodyTooLarge, "响应内容超过大小上限"};
     if (hop.peer_blocked) return error{kSendFailed, "目标地址被安全策略拦截"};
     long os_errno = 0;
     curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &os_errno);
     const std::string reason = failure_reason(code, os_errno, error_buffer);
-    return error{hop.head_delivered ? kReadFailed : kSendFailed, reason};
+    if (!hop.head_delivered) return error{kSendFailed, reason};
+    return error{code == CURLE_OPERATION_TIMEDOUT ? kBodyTimedOut : kReadFailed, reason};
   }
 }
 

@@ -36,7 +36,7 @@ std::string failure_reason(CURLcode code, long os_errno, const char* error_buffe
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_WEIRD_SERVER_REPLY: return "服务器的响应不是有效的 HTTP";
     case CURLE_BAD_CONTENT_ENCODING: return "响应的内容编码无效";
-    case CURLE_OPERATION_TIMEDOUT: return "连接超时";
+    case CURLE_OPERATION_TIMEDOUT: return "请求超时";
     case CURLE_URL_MALFORMAT: return "地址无效";
     case CURLE_OUT_OF_MEMORY: return "内存不足";
     case CURLE_WRITE_ERROR: return "接收已中止";

@@ -1,13 +1,16 @@
 #pragma once
 // Outbound HTTP for the network commands, on libcurl. One easy handle per call, HTTP/1.1,
-// no timeouts (a streamed answer may take minutes; TCP keep-alive finds dead peers), the
+// no timeouts unless the request asks for them (a streamed answer may take minutes; TCP
+// keep-alive finds dead peers), the
 // root certificates compiled into the program, proxies from the usual environment
 // variables, redirects followed by our own loop so every hop passes the caller's check.
 //
 // Reasons in errors never carry a header value or a URL with its query: API keys travel
 // in both.
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +22,9 @@ namespace pebblo::http {
 
 // Error codes: a send failure happens before the final response head arrived, a read
 // failure after it (the status is then known).
-enum ErrorCode : std::int64_t { kSendFailed = 1, kReadFailed = 2 };
+// A body longer than the request's limit is its own failure, whenever it is noticed, and so
+// is a time limit that strikes while the body is read (before the head it is a send failure).
+enum ErrorCode : std::int64_t { kSendFailed = 1, kReadFailed = 2, kBodyTooLarge = 3, kBodyTimedOut = 4 };
 
 struct Header {
   std::string name;
@@ -29,12 +34,26 @@ struct Header {
 // Refuses a redirect target; its message becomes the send failure's reason.
 using HopCheck = std::function<result<void>(const url::Url& target)>;
 
+// Optional limits; a request without them waits as long as the peer keeps the connection.
+// A limit that strikes fails the call like any other send or read failure.
+struct Limits {
+  std::optional<std::chrono::seconds> connect;  // each connection attempt
+  std::optional<std::chrono::seconds> total;    // the whole call, redirects included
+  // Stops a transfer that stays below `low_speed_bytes` per second for `low_speed_time`.
+  std::uint32_t low_speed_bytes = 0;
+  std::optional<std::chrono::seconds> low_speed_time;
+  // The longest body accepted: a declared Content-Length above it fails before the body is
+  // read, and the transfer stops as soon as more has arrived.
+  std::optional<std::uint64_t> max_body_bytes;
+};
+
 struct Request {
   std::string method = "GET";  // "GET" or "POST"
   url::Url url;                // http or https; user name and password are never sent
   std::vector<Header> headers; // sent verbatim, in this order
   std::string body;            // POST only
   HopCheck check_redirect;     // may be empty
+  Limits limits;
 };
 
 struct ResponseHandler {

@@ -4,6 +4,7 @@
 // caller accepts is its own policy.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,10 @@ enum ParseError : std::int64_t {
 result<Url> parse(std::string_view input, const Url* base = nullptr);
 
 std::optional<std::uint16_t> default_port(std::string_view scheme);
+
+// True when the serialised `host` is one of `names` as a whole text, ASCII letters in any
+// case; "metadata." names the same host as "metadata", so one trailing dot is ignored.
+bool host_is_one_of(std::string_view host, std::span<const std::string_view> names);
 bool is_special_scheme(std::string_view scheme);
 
 }  // namespace pebblo::url

@@ -120,8 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "invalid args `requestId` for command `ai_http_stream`: command ai_http_stream missing required key "
                  "requestId"},
         CallCase{"download_app_update", R"({"info":[1]})", true,
-                 "invalid args `info` for command `download_app_update`: invalid type: sequence, expected struct "
-                 "RemoteVersionInfo"},
+                 "invalid args `info` for command `download_app_update`: invalid length 1, expected struct "
+                 "RemoteVersionInfo with 9 elements"},
+        CallCase{"download_app_update", R"({"info":"x"})", true,
+                 "invalid args `info` for command `download_app_update`: invalid type: string \"x\", expected "
+                 "struct RemoteVersionInfo"},
         // built bodies; unknown keys are ignored
         CallCase{"open_settings", R"({"x":1})", true, "=null"},
         CallCase{"emit_store_updated", "{}", true, "=null"},
