@@ -4,6 +4,7 @@ import { anthropicMessage, anthropicStream } from "../tests/servers/replies.mjs"
 import { startScriptedServer, type ScriptedServer } from "../tests/servers/scripted.mjs";
 import { setAnthropicBaseUrlForTests } from "./anthropic";
 import { completeOnce, streamChatReply } from "./entry";
+import { extractMemories } from "./memoryExtraction";
 import { collect } from "./testing/harness";
 import { settingsWith } from "./testing/settings";
 
@@ -24,6 +25,7 @@ function claude(partial: Partial<AppSettings> = {}): AppSettings {
     apiKey: "sk-ant-test",
     model: "claude-haiku-4-5-20251001",
     maxTokens: 8192,
+    temperature: 0.4,
     personality: "gentle",
     customSkills: [],
     ...partial,
@@ -42,6 +44,7 @@ describe("Anthropic client", () => {
     const [request] = server.requests;
     expect(request.path).toBe("/v1/messages");
     expect(request.headers["anthropic-dangerous-direct-browser-access"]).toBe("true");
+    expect(request.headers["anthropic-version"]).toBe("2023-06-01");
     expect(request.json).toEqual({
       model: "claude-haiku-4-5-20251001",
       max_tokens: 8192,
@@ -50,6 +53,7 @@ describe("Anthropic client", () => {
         { role: "assistant", content: "在呢" },
         { role: "user", content: "问" },
       ],
+      temperature: 0.4,
       stream: true,
     });
   });
@@ -111,11 +115,19 @@ describe("Anthropic one-shot", () => {
     server.enqueue(anthropicMessage(content));
     expect(await completeOnce("点我一下", claude({ maxTokens: 8192 }))).toBe(expected);
     expect(server.requests).toHaveLength(1);
+    expect(server.requests[0].headers["anthropic-version"]).toBe("2023-06-01");
     expect(server.requests[0].json).toEqual({
       model: "claude-haiku-4-5-20251001",
       max_tokens: 1024,
       messages: [{ role: "user", content: "点我一下" }],
+      temperature: 0.4,
     });
+  });
+
+  it("carries the memory extraction's own low temperature", async () => {
+    server.enqueue(anthropicMessage([{ type: "text", text: "[]" }]));
+    expect(await extractMemories("我叫小明", "你好小明", [], claude({ temperature: 0.9 }))).toEqual([]);
+    expect(server.requests[0].json).toMatchObject({ max_tokens: 500, temperature: 0.2 });
   });
 
   it("keeps a lower token limit the caller set", async () => {

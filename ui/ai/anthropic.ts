@@ -54,8 +54,6 @@ function stopped(error: unknown, signal: AbortSignal | undefined): unknown {
 }
 
 // Always streamed, whatever the stream setting: the reply arrives as text deltas.
-// No temperature: the library speaks API version 2026-10-21, which refuses every sampling key
-// with a 400, even at its default value.
 // onChunk is not called: the caller sees every piece as it is passed on.
 export async function* anthropicClient(
   text: string,
@@ -77,6 +75,7 @@ export async function* anthropicClient(
         max_tokens: settings.maxTokens,
         system: buildSystemPrompt(settings),
         messages: anthropicMessages(history, text, settings, image),
+        temperature: settings.temperature,
         stream: true,
       },
       { signal },
@@ -97,6 +96,7 @@ export async function anthropicOnce(prompt: string, settings: AppSettings): Prom
     model: settings.model,
     max_tokens: Math.min(settings.maxTokens, 1024),
     messages: [{ role: "user", content: prompt }],
+    temperature: settings.temperature,
   });
   const first = message.content[0];
   return first?.type === "text" ? first.text : "";
