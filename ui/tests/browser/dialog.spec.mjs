@@ -412,3 +412,67 @@ export async function screenshotsThroughTheEditorNeverCostMessageText(ctx) {
     consoleErrors.length = 0;
   });
 }
+
+export async function aGithubLookupAnswersWithoutTheAi(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    const repo = {
+      full_name: "octo/widgets",
+      name: "widgets",
+      owner: { login: "octo" },
+      description: "<b>小部件</b>",
+      html_url: "https://github.com/octo/widgets",
+      stargazers_count: 1250,
+      default_branch: "main",
+    };
+    const asked = [];
+    await page.route("https://api.github.com/**", async (route) => {
+      const request = route.request();
+      const cors = { "Access-Control-Allow-Origin": "*", "Access-Control-Allow-Headers": "*" };
+      if (request.method() === "OPTIONS") return route.fulfill({ status: 204, headers: cors });
+      asked.push(new URL(request.url()).pathname);
+      await new Promise((r) => setTimeout(r, 1000));
+      const path = new URL(request.url()).pathname;
+      const body = path.endsWith("/readme")
+        ? { content: Buffer.from("# Widgets\n\n<script>x</script> tools", "utf8").toString("base64") }
+        : path.endsWith("/releases/latest")
+          ? { tag_name: "v1.0.0", html_url: "https://github.com/octo/widgets/releases/tag/v1.0.0" }
+          : repo;
+      await route.fulfill({ status: 200, headers: { ...cors, "Content-Type": "application/json" }, body: JSON.stringify(body) });
+    });
+    await openDialog(ctx, server);
+    // Any moment of "thinking" in the header would be caught here.
+    await page.evaluate(() => {
+      window.__thinking = false;
+      const header = document.querySelector('[data-testid="dialog-status"]');
+      new MutationObserver(() => {
+        if (header.textContent.includes("思考中")) window.__thinking = true;
+      }).observe(header, { characterData: true, childList: true, subtree: true });
+    });
+    await send(page, "看看 octo/widgets 这个仓库");
+
+    const messages = await waitForMessages(page, 2);
+    assert.equal(messages[1].role, "assistant");
+    const lines = messages[1].content.split("\n");
+    assert.deepEqual(lines.slice(0, 4), [
+      "工具执行记录：github.repo",
+      "状态：已读取：octo/widgets",
+      "我找到了 GitHub 项目：octo/widgets",
+      "简介：<b>小部件</b>",
+    ]);
+    // Shown as text: the markup in the description stays visible and makes no element.
+    const shown = page.locator("text=简介：<b>小部件</b>");
+    await shown.waitFor();
+    assert.equal(await page.locator("b", { hasText: "小部件" }).count(), 0);
+    assert.ok(lines.includes("README 摘要：Widgets"));
+    assert.ok(lines.includes("最新 Release：v1.0.0（v1.0.0）"));
+    assert.equal(await page.evaluate(() => window.__thinking), false);
+    assert.deepEqual(asked.sort(), ["/repos/octo/widgets", "/repos/octo/widgets/readme", "/repos/octo/widgets/releases/latest"]);
+    const state = await stored(page);
+    assert.deepEqual(
+      state.agentActionLogs.map((log) => [log.toolName, log.status, log.source]),
+      [["github.repo", "已读取：octo/widgets", "dialog"]],
+    );
+    assert.equal(server.requests.length, 0);
+  });
+}
