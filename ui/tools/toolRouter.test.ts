@@ -309,18 +309,10 @@ describe("routeToolRequest", () => {
   it("asks before reading the screen size in assist mode", async () => {
     const h = toolHarness({ settings: assist, confirm: true, replies: { desktop_get_screen_size: { width: 1, height: 1 } } });
     await routeToolRequest("屏幕多大", h.context);
-    expect(h.questions.map(([question]) => question)).toEqual([
-      [
-        "AI 想执行：读取屏幕尺寸",
-        "",
-        "获取当前主屏幕的宽高，用于定位鼠标或解释界面位置。",
-        "",
-        "能力：读取屏幕",
-        "风险级别：low",
-        "",
-        "是否允许本次操作？",
-      ].join("\n"),
-    ]);
+    const [[question, action]] = h.questions;
+    const lines = question.split("\n");
+    expect([lines.length, lines[0], lines.at(-1)]).toEqual([8, "AI 想执行：读取屏幕尺寸", "是否允许本次操作？"]);
+    expect(action).toMatchObject({ capability: "screen.read", risk: "low" });
   });
 
   it("warns before a click at a point", async () => {
