@@ -122,6 +122,10 @@ class TestChatTools(DesktopReachCase):
         self.assertEqual(self.say(ctl, "点击率从 10,000 提升到 20,000"), "好的")
         self.assertEqual(self.say(ctl, "现在几点了"), "下午四点")
         self.assertEqual(self.fixture_lines(clicks, 1, 1), [], "no click reached the desktop")
+        # The counting window does see a click at (10, 0), the one a misread pair would make.
+        self.call(ctl, "desktop_move_mouse", {"x": 10, "y": 0})
+        self.call(ctl, "desktop_left_click")
+        self.assertEqual(self.fixture_lines(clicks, 1, 2), ["press 1 10 0"])
         asked = [json.dumps(r["json"], ensure_ascii=False) for r in server.requests if r["json"].get("stream")]
         self.assertEqual(len(asked), 2)
         self.assertIn("点击率从 10,000 提升到 20,000", asked[0])
