@@ -84,6 +84,39 @@ class TestUpdater(ProgramCase):
             with self.subTest(target=target):
                 self.assertRejected(self.invoke(ctl, "settings", "open_update_installer", {"path": target}), text=text)
 
+    def test_the_data_page_checks_downloads_and_starts_the_installer(self):
+        installer = LoopbackServer(respond(STUB))
+        self.addCleanup(installer.stop)
+        manifest = {"version": "0.2.0", "downloadUrl": installer.url("/pebblo-setup.sh"),
+                    "sha256": hashlib.sha256(STUB).hexdigest(), "notes": ["a"]}
+        import json
+        server = LoopbackServer(respond(json.dumps(manifest).encode()))
+        self.addCleanup(server.stop)
+        program, ctl = self.launch_with({"PEBBLO_TEST_SERVER_URL": server.url("/")})
+        self.assertEqual(self.invoke(ctl, "pet", "open_settings", {}), {"settled": "resolved", "value": None})
+        self.wait_visible(ctl, "settings")
+
+        def click(label: str) -> bool:
+            return ctl.eval("settings", f"""
+                const button = [...document.querySelectorAll("button")].find((b) => b.innerText.includes({json.dumps(label)}));
+                if (!button || button.disabled) return false;
+                button.click();
+                return true;
+            """)
+
+        def shows(text: str):
+            return lambda: text in ctl.eval("settings", "return document.body.innerText;")
+
+        wait_until(lambda: click("数据与更新"), 10, message="the data page")
+        wait_until(lambda: click("检查更新"), 5, message="the check button")
+        wait_until(shows("发现新版本 0.2.0"), 10, message="the update found")
+        self.assertTrue(click("下载并校验"))
+        folder = program.cache_home / "com.pebblo.app" / "nibbo-updates"
+        wait_until(shows(f"保存位置：{folder / 'pebblo-setup.sh'}"), 20, message="the saved installer's place")
+        self.assertTrue(click("打开安装包"))
+        record = program.folder / "started"
+        wait_until(lambda: record.exists() and record.read_text() == "0\n", 5, message="the stub installer ran")
+
     def test_a_download_link_goes_to_xdg_open_and_only_when_allowed(self):
         stubs = self.new_program().folder / "bin"
         stubs.mkdir()

@@ -1,6 +1,7 @@
 // The settings window's navigation, in the order shown. A page is added by giving its row its
 // component; the window needs nothing else.
 import { BasicPage } from "./BasicPage";
+import { DataPendingPage } from "./DataPendingPage";
 import { pendingPage } from "./PendingPage";
 import type { SettingsPageEntry } from "./pageTypes";
 
@@ -12,5 +13,5 @@ export const settingsPages: readonly SettingsPageEntry[] = [
   { id: "mcp", icon: "🔌", label: "MCP", Page: pendingPage("MCP") },
   { id: "memory", icon: "🧠", label: "记忆与人格", Page: pendingPage("记忆与人格") },
   { id: "tools", icon: "⌘", label: "工具协议", Page: pendingPage("工具协议") },
-  { id: "data", icon: "💾", label: "数据与更新", Page: pendingPage("数据与更新") },
+  { id: "data", icon: "💾", label: "数据与更新", Page: DataPendingPage },
 ];
