@@ -23,6 +23,10 @@ json chunk_event(const std::string& request_id, std::string_view bytes) {
 
 bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
+// What a chunk event weighs beyond its bytes: each page runs a call for it, however small, so a
+// stream of tiny frames must not queue thousands of them.
+constexpr std::size_t kChunkEventWeight = 1024;
+
 }  // namespace
 
 void emit_ai_stream_error(Platform& platform, const std::string& request_id, std::optional<std::uint16_t> status,
@@ -67,7 +71,7 @@ result<json> ai_http_stream(Context& ctx, const Args& args) {
   handler.on_head = [&](std::uint16_t s) { status = s; };
   handler.on_data = [&](std::string_view bytes) {
     if (is_success(status))
-      platform.emit("ai-stream-chunk", chunk_event(id, bytes));
+      platform.emit_paced("ai-stream-chunk", chunk_event(id, bytes), bytes.size() + kChunkEventWeight);
     else
       error_body.append(bytes);
     return true;

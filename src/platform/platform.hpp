@@ -7,6 +7,7 @@
 // Windows are named by label. A label without a window is a normal outcome: every
 // window operation on it does nothing and reports `error{kNoWindow, …}`; callers that
 // the design says must not fail simply drop the result.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backlog_gate.hpp"
 #include "platform/json.hpp"
 #include "platform/result.hpp"
 #include "platform/screen.hpp"
@@ -105,6 +107,23 @@ class Platform {
     post([this, event = std::move(event), payload = std::move(payload)] { emit_impl(event, payload); });
   }
 
+  // For a worker that can produce events faster than the pages take them in (a fast stream):
+  // like `emit`, but first waits while the paced events of every worker that the pages have not
+  // yet taken in exceed `kPacedBacklogBytes`. `size` is what the event weighs, in bytes. The
+  // wait is what slows the producer's source down instead of letting the program grow.
+  static constexpr std::size_t kPacedBacklogBytes = 96 * 1024;
+  void emit_paced(std::string event, json payload, std::size_t size) {
+    if (is_main_thread()) {  // the pages are taken in on this thread: waiting here would never end
+      emit_impl(event, payload);
+      return;
+    }
+    m_paced.enter(size);
+    post([this, event = std::move(event), payload = std::move(payload), size] {
+      emit_tracked_impl(event, payload, [this, size] { m_paced.leave(size); });
+    });
+  }
+  std::size_t paced_backlog() const { return m_paced.outstanding(); }
+
   // Delivers to the listeners of one window's page only (main thread only).
   result<void> emit_to(std::string_view label, const std::string& event, const json& payload) {
     return emit_to_impl(label, event, payload);
@@ -187,13 +206,21 @@ class Platform {
   result<bool> autostart_is_enabled() { return autostart_is_enabled_impl(); }
 
  protected:
-  // Called by the backend on the main thread when `wake_main_impl` has fired.
-  void run_posted() {
+  // How long one turn of `run_posted` may run before the rest waits for the next turn.
+  static constexpr std::chrono::milliseconds kPostedSlice{8};
+
+  // Called by the backend on the main thread when `wake_main_impl` has fired. Runs posted work
+  // for at most one slice, so input, drawing and the pages' own calls get their turn however
+  // fast other threads post. True when work is left: the backend must call again soon, as no
+  // new wake comes while the queue is not empty.
+  bool run_posted() {
+    const auto until = std::chrono::steady_clock::now() + kPostedSlice;
     for (;;) {
       std::function<void()> work;
       {
         std::lock_guard lock(m_posted_mutex);
-        if (m_posted.empty()) return;
+        if (m_posted.empty()) return false;
+        if (std::chrono::steady_clock::now() >= until) return true;
         work = std::move(m_posted.front());
         m_posted.pop_front();
       }
@@ -227,6 +254,11 @@ class Platform {
   virtual result<void> start_dragging_impl(std::string_view label) = 0;
   virtual result<void> close_impl(std::string_view label) = 0;
   virtual void emit_impl(const std::string& event, const json& payload) = 0;
+  // The same, calling `delivered` on the main thread once every page has taken the event in.
+  virtual void emit_tracked_impl(const std::string& event, const json& payload, std::function<void()> delivered) {
+    emit_impl(event, payload);
+    delivered();
+  }
   // Backends that know the frame extents override this; frameless windows need not.
   virtual result<PixelPoint> inner_position_impl(std::string_view label) { return outer_position_impl(label); }
   virtual result<void> emit_to_impl(std::string_view label, const std::string& event, const json& payload) {
@@ -269,6 +301,7 @@ class Platform {
   std::thread::id m_main_thread;
   std::mutex m_posted_mutex;
   std::deque<std::function<void()>> m_posted;
+  BacklogGate m_paced{kPacedBacklogBytes};
 };
 
 }  // namespace pebblo

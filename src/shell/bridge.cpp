@@ -116,18 +116,46 @@ void GtkShell::page_call(ShellWindow& w, std::string_view message, std::function
   if (!handled && !call.reply.is_sent()) call.reply.reject("Command " + name + " not found");
 }
 
-void GtkShell::emit_impl(const std::string& event, const json& payload) {
-  if (!g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr)) return;
-  std::string text = dump(payload);
-  for (auto& w : m_windows) {
-    if (!w->view) continue;
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&args, "{sv}", "event", g_variant_new_string(event.c_str()));
-    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(text.c_str()));
-    webkit_web_view_call_async_javascript_function(w->view, kDeliver, -1, g_variant_builder_end(&args), nullptr,
-                                                   nullptr, nullptr, nullptr, nullptr);
+void GtkShell::emit_impl(const std::string& event, const json& payload) { emit_tracked_impl(event, payload, {}); }
+
+void GtkShell::emit_tracked_impl(const std::string& event, const json& payload, std::function<void()> delivered) {
+  // Counts the pages still running the delivery; the last one to finish reports it. GTask
+  // answers every call exactly once, also when the page is gone or its process has ended.
+  struct Delivery {
+    int pending = 1;  // held by this function until every call has been made
+    std::function<void()> delivered;
+    void done() {
+      if (--pending == 0) {
+        if (delivered) delivered();
+        delete this;
+      }
+    }
+  };
+  auto* delivery = new Delivery{1, std::move(delivered)};
+  if (g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr)) {
+    std::string text = dump(payload);
+    for (auto& w : m_windows) {
+      if (!w->view) continue;
+      GVariantBuilder builder;
+      g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+      g_variant_builder_add(&builder, "{sv}", "event", g_variant_new_string(event.c_str()));
+      g_variant_builder_add(&builder, "{sv}", "payload", g_variant_new_string(text.c_str()));
+      // WebKit only reads the arguments and never sinks them: a floating value would leak a
+      // copy of every payload for every page.
+      gvariant_ptr args(g_variant_ref_sink(g_variant_builder_end(&builder)));
+      ++delivery->pending;
+      webkit_web_view_call_async_javascript_function(
+          w->view, kDeliver, -1, args.get(), nullptr, nullptr, nullptr,
+          +[](GObject* view, GAsyncResult* result, gpointer data) {
+            gerror_ptr failure;  // a page that is gone has nothing more to take in either
+            gobject_ptr<JSCValue> value(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, failure.out()));
+            static_cast<Delivery*>(data)->done();
+          },
+          delivery);
+    }
   }
+  delivery->done();
 }
 
 }  // namespace pebblo::shell

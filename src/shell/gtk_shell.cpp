@@ -175,8 +175,11 @@ void GtkShell::wake_main_impl() {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       +[](gpointer p) -> gboolean {
-        static_cast<GtkShell*>(p)->run_posted();
-        return G_SOURCE_REMOVE;
+        if (!static_cast<GtkShell*>(p)->run_posted()) return G_SOURCE_REMOVE;
+        // Work is left over: it waits until input, drawing and the pages' calls have had
+        // their turn, or a fast producer would starve them.
+        g_source_set_priority(g_main_current_source(), G_PRIORITY_DEFAULT_IDLE);
+        return G_SOURCE_CONTINUE;
       },
       this, nullptr);
 }

@@ -120,6 +120,7 @@ class GtkShell final : public ShellBackend, public Platform {
   result<void> start_dragging_impl(std::string_view label) override;
   result<void> close_impl(std::string_view label) override;
   void emit_impl(const std::string& event, const json& payload) override;
+  void emit_tracked_impl(const std::string& event, const json& payload, std::function<void()> delivered) override;
   void wake_main_impl() override;
   std::optional<std::filesystem::path> app_data_dir_impl() override;
   std::optional<std::filesystem::path> cache_dir_impl() override;

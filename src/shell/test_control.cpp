@@ -263,15 +263,16 @@ void TestControl::evaluate(const std::shared_ptr<Client>& client, json id, const
     });
     return;
   }
-  GVariantBuilder args;
-  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&args, "{sv}", "script", g_variant_new_string(script.c_str()));
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&builder, "{sv}", "script", g_variant_new_string(script.c_str()));
+  gvariant_ptr args(g_variant_ref_sink(g_variant_builder_end(&builder)));  // WebKit does not sink it
   struct Pending {
     std::weak_ptr<Client> client;
     json id;
   };
   webkit_web_view_call_async_javascript_function(
-      w->view, kEvaluate, -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+      w->view, kEvaluate, -1, args.get(), nullptr, nullptr, nullptr,
       +[](GObject* view, GAsyncResult* result, gpointer p) {
         std::unique_ptr<Pending> pending(static_cast<Pending*>(p));
         gerror_ptr failure;

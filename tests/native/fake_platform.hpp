@@ -61,14 +61,29 @@ class FakePlatform : public Platform {
   bool drain_until(Pred done, std::chrono::milliseconds guard = std::chrono::seconds(10)) {
     const auto until = std::chrono::steady_clock::now() + guard;
     for (;;) {
-      run_posted();
+      while (run_posted()) {
+      }
       if (done()) return true;
       std::unique_lock lock(m_wake_mutex);
       if (!m_wake_cv.wait_until(lock, until, [&] { return m_woken; })) return false;
       m_woken = false;
     }
   }
-  void drain() { run_posted(); }
+  // Pages that take nothing in: paced events stay outstanding until `deliver_held`.
+  bool hold_deliveries = false;
+  void deliver_held() {
+    auto held = std::move(m_held);
+    m_held.clear();
+    for (auto& delivered : held) delivered();
+  }
+  std::size_t held_count() const { return m_held.size(); }
+
+  // One turn of the main loop's posted work; true when some was left for the next turn.
+  bool turn() { return run_posted(); }
+  void drain() {
+    while (run_posted()) {
+    }
+  }
 
  protected:
   void record(std::string line) {
@@ -177,6 +192,13 @@ class FakePlatform : public Platform {
   void emit_impl(const std::string& event, const json& payload) override {
     record("emit " + event + " " + payload.dump());
   }
+  void emit_tracked_impl(const std::string& event, const json& payload, std::function<void()> delivered) override {
+    emit_impl(event, payload);
+    if (hold_deliveries)
+      m_held.push_back(std::move(delivered));
+    else
+      delivered();
+  }
   result<void> emit_to_impl(std::string_view label, const std::string& event, const json& payload) override {
     if (!find(label)) return error{kNoWindow, "no window " + s(label)};
     record("emit_to " + s(label) + " " + event + " " + payload.dump());
@@ -220,6 +242,7 @@ class FakePlatform : public Platform {
   result<bool> autostart_is_enabled_impl() override { return autostart; }
 
  private:
+  std::vector<std::function<void()>> m_held;  // main thread only, like the pages
   mutable std::mutex m_mutex;
   std::vector<std::string> m_log;
   std::mutex m_wake_mutex;

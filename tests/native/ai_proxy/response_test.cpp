@@ -129,6 +129,36 @@ TEST_F(ProxyResponse, ConcurrentStreamsKeepTheirOwnIdsAndSyncCommandsAnswerMeanw
   EXPECT_EQ(events("slow").back().payload.dump(), R"({"request_id":"slow","status":200})");
 }
 
+TEST_F(ProxyResponse, AFastStreamWaitsForThePagesAndStillDeliversEveryByteInOrder) {
+  std::string body(4 << 20, '\0');
+  for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 131 + i / 4096) % 251);
+  RawServer server([&body](Connection& c) {
+    if (!c.read_request()) return;
+    c.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+    c.write(body);
+  });
+  m_platform.hold_deliveries = true;
+  auto stream = start("ai_http_stream", stream_args("fast", server.url()));
+
+  // Pages that take nothing in: the reading thread stops once the backlog is full ...
+  m_platform.drain_until([] { return false; }, 500ms);
+  const std::size_t relayed = chunk_bytes("fast").size();
+  EXPECT_GT(relayed, 0u);
+  EXPECT_LT(relayed, body.size() / 4) << "the reader went on while nothing was taken in";
+  EXPECT_LE(m_platform.paced_backlog(), Platform::kPacedBacklogBytes);
+  m_platform.drain_until([] { return false; }, 200ms);
+  EXPECT_EQ(chunk_bytes("fast").size(), relayed) << "the reader did not wait";
+  EXPECT_FALSE(stream->answered());
+
+  // ... and goes on, losing nothing, once they do.
+  m_platform.hold_deliveries = false;
+  m_platform.deliver_held();
+  ASSERT_TRUE(wait(*stream));
+  EXPECT_TRUE(chunk_bytes("fast") == body) << "bytes lost or out of order";
+  EXPECT_EQ(events("fast").back().name, "ai-stream-end");
+  EXPECT_EQ(m_platform.paced_backlog(), 0u);
+}
+
 TEST_F(ProxyResponse, RedirectTargetsPassThePolicyAndLoseCredentialsAcrossOrigins) {
   RawServer to_metadata(respond_with(307, "", "Location: http://169.254.169.254/latest/meta-data/\r\n"));
   auto post = call("ai_http_post", post_args(to_metadata.url()));
