@@ -3,12 +3,14 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { loadAllKeys, syncFromStorage } from "../state/keySync";
 import { useAppStore } from "../state/store";
+import { resetPetWindowSettingsForTests } from "../settings/petWindow";
 import { AppRoot, completeOnboarding } from "./AppRoot";
 import { setBridgeForTests, type PebbloShell, type ShellEvent } from "./bridge";
 
 vi.mock("../state/keySync", () => ({
   syncFromStorage: vi.fn(),
   loadAllKeys: vi.fn(),
+  writeAllKeys: vi.fn(),
   keyRestoreFailed: "恢复系统凭据失败:",
 }));
 // The runner draws nothing; a marker shows where it is mounted.
@@ -69,6 +71,7 @@ beforeEach(() => {
   consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
   setOnboardingDone(false);
   window.location.hash = "";
+  resetPetWindowSettingsForTests();
 });
 
 afterEach(() => {
@@ -260,13 +263,26 @@ describe("completeOnboarding", () => {
     expect(useAppStore.getState().settings.onboardingDone).toBe(true);
   });
 
-  it("is what the onboarding's start button runs, in the onboarding window", async () => {
+  /** Walks the three steps of the onboarding with their defaults. */
+  async function finishTheFlow() {
+    vi.useFakeTimers();
+    const press = async (name: string, thenMs: number) => {
+      await act(async () => fireEvent.click(screen.getByRole("button", { name })));
+      await act(async () => vi.advanceTimersByTime(thenMs));
+    };
+    await press("开始配置", 180);
+    await press("继续", 180);
+    await press("进入Pebblo", 260);
+    vi.useRealTimers();
+  }
+
+  it("is what the onboarding's last button runs, in the onboarding window", async () => {
     const { shell } = fakeShell();
     setBridgeForTests(shell);
     window.location.hash = "#/onboarding";
     render(<AppRoot />);
 
-    await act(async () => fireEvent.click(screen.getByRole("button", { name: "开始使用" })));
+    await finishTheFlow();
 
     expect(useAppStore.getState().settings.onboardingDone).toBe(true);
     expect(shell.invoke).toHaveBeenCalledWith("finish_onboarding", {});
@@ -275,9 +291,52 @@ describe("completeOnboarding", () => {
   it("in a plain browser only stores the setting, and the pet appears", async () => {
     const { container } = render(<AppRoot />);
 
-    await act(async () => fireEvent.click(screen.getByRole("button", { name: "开始使用" })));
+    await finishTheFlow();
 
     expect(shownViews(container)).toEqual(["reminder-runner", "pet-view"]);
     expect(consoleError).not.toHaveBeenCalled();
+  });
+});
+
+describe("the pet window's own settings at start", () => {
+  const windowCalls = (shell: ReturnType<typeof fakeShell>["shell"]) =>
+    shell.invoke.mock.calls.filter(([name]) => name === "set_always_on_top" || name === "resize_pet");
+
+  function setPetWindowSettings(alwaysOnTop: boolean, petSize: number) {
+    useAppStore.setState((state) => ({ settings: { ...state.settings, alwaysOnTop, petSize } }));
+  }
+
+  it("are applied once, when the pet is first shown, also after an onboarding in the same run", async () => {
+    const { shell } = fakeShell();
+    setBridgeForTests(shell);
+    setPetWindowSettings(false, 1e12);
+    render(<AppRoot />);
+    await flush();
+    expect(windowCalls(shell)).toEqual([]);
+
+    await act(async () => setOnboardingDone(true));
+    await act(async () => setOnboardingDone(false));
+    setPetWindowSettings(true, 120);
+    await act(async () => setOnboardingDone(true));
+
+    expect(windowCalls(shell)).toEqual([
+      ["set_always_on_top", { onTop: false }],
+      ["resize_pet", { size: 1000 }],
+    ]);
+  });
+
+  it("log a failure and go on to the next", async () => {
+    const { shell } = fakeShell();
+    shell.invoke.mockImplementation(async (name) => {
+      if (name === "set_always_on_top") throw "窗口不存在";
+      return null;
+    });
+    setBridgeForTests(shell);
+    setOnboardingDone(true);
+    render(<AppRoot />);
+    await flush();
+
+    expect(windowCalls(shell).map(([name]) => name)).toEqual(["set_always_on_top", "resize_pet"]);
+    expect(consoleError.mock.calls).toEqual([["set_always_on_top 失败:", "窗口不存在"]]);
   });
 });

@@ -4,6 +4,7 @@ import { ImagePreviewWindow } from "../dialog/ImagePreviewWindow";
 import { OnboardingView } from "../onboarding/OnboardingView";
 import { PetView } from "../pet/PetView";
 import { SpeechWindow } from "../pet/SpeechWindow";
+import { PetWindowSettings } from "../settings/PetWindowSettings";
 import { SettingsWindow } from "../settings/SettingsWindow";
 import { keyRestoreFailed, loadAllKeys, syncFromStorage } from "../state/keySync";
 import { useAppStore } from "../state/store";
@@ -96,7 +97,7 @@ export function AppRoot() {
 function RouteView({ route, onboardingDone }: { route: WindowRoute; onboardingDone: boolean }) {
   switch (route) {
     case "onboarding":
-      return <OnboardingView onComplete={completeOnboarding} />;
+      return <OnboardingView onDone={completeOnboarding} />;
     case "dialog":
       return <DialogWindow />;
     case "image-preview":
@@ -109,6 +110,7 @@ function RouteView({ route, onboardingDone }: { route: WindowRoute; onboardingDo
       if (onboardingDone) {
         return (
           <>
+            <PetWindowSettings />
             <ReminderRunner />
             <PetView />
           </>
@@ -116,6 +118,6 @@ function RouteView({ route, onboardingDone }: { route: WindowRoute; onboardingDo
       }
       // In the program the onboarding has a window of its own; the pet window stays empty
       // until it is done. A plain browser has no such window, so the pet route offers it.
-      return isInApp() ? null : <OnboardingView onComplete={completeOnboarding} />;
+      return isInApp() ? null : <OnboardingView onDone={completeOnboarding} />;
   }
 }

@@ -1,21 +1,41 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
+import { useAppStore } from "../state/store";
+import { onboardingBackground } from "./onboardingStyles";
+import { ReadyStep } from "./ReadyStep";
+import { SetupStep } from "./SetupStep";
+import { StepDots } from "./StepDots";
+import { WelcomeStep } from "./WelcomeStep";
 
 export interface OnboardingViewProps {
-  onComplete: () => void | Promise<void>;
+  /** Called once, when the user enters the pet from the last step. */
+  onDone: () => void | Promise<void>;
 }
 
-// Stands in for the guided first-run flow until it is built; it already ends the onboarding
-// the real way, through the handler the app root gives it.
-export function OnboardingView({ onComplete }: OnboardingViewProps) {
-  const [busy, setBusy] = useState(false);
+const fadeMs = 180;
+const stepKeys = ["welcome", "config", "done"] as const;
 
-  const finish = async () => {
-    setBusy(true);
-    try {
-      await onComplete();
-    } finally {
-      setBusy(false);
-    }
+/** The first-run flow: a welcome, the persona, colour and key, and the hand-over to the pet. */
+export function OnboardingView({ onDone }: OnboardingViewProps) {
+  const [step, setStep] = useState(0);
+  const [fading, setFading] = useState(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const themeColor = useAppStore((state) => state.settings.themeColor);
+
+  useEffect(() => {
+    document.body.style.background = onboardingBackground;
+    return () => {
+      document.body.style.background = "transparent";
+      clearTimeout(timer.current);
+    };
+  }, []);
+
+  const goTo = (next: number) => {
+    clearTimeout(timer.current);
+    setFading(true);
+    timer.current = setTimeout(() => {
+      setStep(next);
+      setFading(false);
+    }, fadeMs);
   };
 
   return (
@@ -24,35 +44,40 @@ export function OnboardingView({ onComplete }: OnboardingViewProps) {
       style={{
         height: "100%",
         display: "flex",
-        flexDirection: "column",
         alignItems: "center",
         justifyContent: "center",
-        gap: 16,
-        padding: 32,
-        background: "var(--color-background-primary)",
-        color: "var(--color-text-primary)",
-        textAlign: "center",
+        padding: 18,
+        background: onboardingBackground,
+        color: "#151823",
+        overflow: "hidden",
       }}
     >
-      <h1 style={{ fontSize: 22 }}>欢迎使用Pebblo</h1>
-      <p style={{ color: "var(--color-text-secondary)", fontSize: 14 }}>
-        你的桌面小伙伴已经准备好了。
-      </p>
-      <button
-        type="button"
-        onClick={finish}
-        disabled={busy}
+      <div
         style={{
-          padding: "8px 24px",
-          border: "none",
+          width: "100%",
+          maxWidth: 430,
+          maxHeight: "calc(100vh - 36px)",
+          overflowY: "auto",
+          padding: 24,
           borderRadius: 8,
-          background: "#5b5bd6",
-          color: "#ffffff",
-          cursor: "pointer",
+          background: "#fff",
+          border: "1px solid rgba(17,24,39,0.08)",
         }}
       >
-        开始使用
-      </button>
+        <StepDots step={step} color={themeColor} />
+        <div
+          data-step={stepKeys[step]}
+          style={{
+            opacity: fading ? 0 : 1,
+            transform: fading ? "translateY(8px)" : "none",
+            transition: `opacity ${fadeMs}ms, transform ${fadeMs}ms`,
+          }}
+        >
+          {step === 0 && <WelcomeStep color={themeColor} onNext={() => goTo(1)} />}
+          {step === 1 && <SetupStep onBack={() => goTo(0)} onNext={() => goTo(2)} />}
+          {step === 2 && <ReadyStep onDone={onDone} />}
+        </div>
+      </div>
     </main>
   );
 }

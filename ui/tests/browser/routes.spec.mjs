@@ -38,7 +38,9 @@ export async function petAddressOffersOnboardingThenShowsThePet({ page, url }) {
   await page.getByTestId("onboarding-view").waitFor();
   await page.evaluate(() => (window.samePage = true));
 
-  await page.getByRole("button", { name: "开始使用" }).click();
+  for (const step of ["开始配置", "继续", "进入Pebblo"]) {
+    await page.getByRole("button", { name: step, exact: true }).click();
+  }
 
   await page.getByTestId("pet-view").waitFor();
   assert.deepEqual(await shownViews(page), ["pet-view"]);

@@ -108,3 +108,96 @@ export async function navigationKeepsThePageAndFreshensItsState({ page, url }) {
   }
   assert.equal(JSON.stringify(await storedSettings(page)), before, "switching pages stores nothing");
 }
+
+const badgeText = (page) => page.locator("header [data-badge]").textContent();
+
+export async function basicPageStoresEachControlAsItChanges({ page, url }) {
+  await openSettings(page, url);
+  assert.equal(await badgeText(page), "100px · 4/5 功能");
+
+  const toggle = (name) => page.getByRole("switch", { name }).click();
+  const step = (name) => page.getByRole("slider", { name }).press("ArrowRight");
+  const cases = [
+    [() => toggle("始终置顶"), { alwaysOnTop: false }],
+    [() => toggle("时间"), { enableWeather: false }],
+    [() => toggle("待办事项"), { enableTodo: false }],
+    [() => toggle("系统通知"), { enableNotification: false }],
+    [() => toggle("番茄钟"), { enablePomodoro: true }],
+    [() => toggle("养成系统"), { enablePetSystem: false }],
+    [() => step("形象大小"), { petSize: 110 }],
+    [() => step("窗口透明度"), { opacity: 90 }],
+    [() => page.getByRole("button", { name: "主题色 #D85A30" }).click(), { themeColor: "#D85A30" }],
+    [() => page.getByRole("textbox", { name: "所在城市" }).fill("南昌"), { city: "南昌" }],
+  ];
+  for (const [act, expected] of cases) {
+    await act();
+    const stored = await storedSettings(page);
+    const [key] = Object.keys(expected);
+    assert.deepEqual({ [key]: stored[key] }, expected);
+  }
+  assert.equal(await badgeText(page), "110px · 1/5 功能");
+}
+
+export async function basicPageShowsTheSmallestPetSize({ page, url }) {
+  await openSettings(page, url, { settings: { petSize: 60 } });
+  assert.equal(await badgeText(page), "60px · 4/5 功能");
+  const row = page.getByRole("region", { name: "显示效果" });
+  assert.match(await row.textContent(), /形象大小Pebblo显示尺寸60px/);
+}
+
+const loginRow = (page) => page.getByRole("region", { name: "启动行为" });
+const loginSwitch = (page) => page.getByRole("switch", { name: "开机自启动" });
+const loginHead = "启动行为桌面应用专属设置，浏览器开发预览中不可用。开机自启动";
+
+async function loginRowReads(page, description, on) {
+  await page.waitForFunction(
+    ([text, head]) => document.querySelector("section[aria-label=启动行为]")?.textContent === head + text,
+    [description, loginHead],
+  );
+  assert.equal(await loginSwitch(page).getAttribute("aria-checked"), String(on));
+}
+
+const autostartCalls = async (page) =>
+  (await shellCalls(page)).map((c) => c.name).filter((name) => name.startsWith("autostart."));
+
+export async function launchAtLoginOutsideTheShell({ page, url }) {
+  await openSettings(page, url, { shell: false });
+  await loginRowReads(page, "仅桌面应用内可用", false);
+  await loginSwitch(page).click();
+  await loginRowReads(page, "仅桌面应用内可用", false);
+}
+
+export async function launchAtLoginShowsOnlyTheSystemsAnswers({ page, url }) {
+  await openSettings(page, url, { shell: { replies: { "autostart.is_enabled": true } } });
+  await loginRowReads(page, "随 Windows 登录后自动启动", true);
+  assert.deepEqual(await autostartCalls(page), ["autostart.is_enabled"]);
+
+  // Off, while the system is slow to answer: one call, the row busy and dimmed.
+  await page.evaluate(() => window.__shell.hold("autostart.disable"));
+  await loginSwitch(page).click();
+  await loginRowReads(page, "正在更新系统启动项...", true);
+  assert.equal(await loginSwitch(page).evaluate((el) => getComputedStyle(el).opacity), "0.55");
+  await loginSwitch(page).click({ force: true });
+  assert.deepEqual(await autostartCalls(page), ["autostart.is_enabled", "autostart.disable"]);
+  await page.evaluate(() => window.__shell.setReply("autostart.is_enabled", false));
+  await page.evaluate(() => window.__shell.release("autostart.disable"));
+  await loginRowReads(page, "随 Windows 登录后自动启动", false);
+  assert.deepEqual(await autostartCalls(page), ["autostart.is_enabled", "autostart.disable", "autostart.is_enabled"]);
+
+  // A refusal is shown, and the switch keeps the last answer.
+  await page.evaluate(() => window.__shell.setReject("autostart.enable", "开启开机启动失败：x"));
+  await loginSwitch(page).click();
+  await loginRowReads(page, "开启开机启动失败：x", false);
+}
+
+export async function launchAtLoginDropsAnAnswerForAPageThatWentAway({ page, url }) {
+  await openSettings(page, url, { shell: { held: ["autostart.is_enabled"] } });
+  await page.waitForFunction(() => window.__shell.calls.some((c) => c.name === "autostart.is_enabled"));
+  await page.getByRole("navigation").getByRole("button", { name: "MCP" }).click();
+  await page.evaluate(() => window.__shell.release("autostart.is_enabled", { error: "读取开机启动状态失败：x" }));
+  await page.evaluate(() => window.__shell.setReply("autostart.is_enabled", true));
+  await page.getByRole("navigation").getByRole("button", { name: "基础" }).click();
+  // Asked afresh, and only this answer is shown.
+  await loginRowReads(page, "随 Windows 登录后自动启动", true);
+  assert.equal((await autostartCalls(page)).length, 2);
+}
