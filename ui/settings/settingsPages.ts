@@ -1,17 +1,21 @@
 // The settings window's navigation, in the order shown. A page is added by giving its row its
 // component; the window needs nothing else.
+import { AgentPermissionPage } from "./AgentPermissionPage";
 import { BasicPage } from "./BasicPage";
 import { DataPendingPage } from "./DataPendingPage";
+import { McpPage } from "./McpPage";
+import { MemoryPersonaPage } from "./MemoryPersonaPage";
 import { pendingPage } from "./PendingPage";
+import { ToolsPage } from "./ToolsPage";
 import type { SettingsPageEntry } from "./pageTypes";
 
 export const settingsPages: readonly SettingsPageEntry[] = [
   { id: "basic", icon: "🏠", label: "基础", Page: BasicPage },
   { id: "ai", icon: "🤖", label: "AI 模型", Page: pendingPage("AI 模型") },
-  { id: "agent", icon: "🛡️", label: "Agent 权限", Page: pendingPage("Agent 权限") },
+  { id: "agent", icon: "🛡️", label: "Agent 权限", Page: AgentPermissionPage },
   { id: "skills", icon: "🧩", label: "Skill", Page: pendingPage("Skill") },
-  { id: "mcp", icon: "🔌", label: "MCP", Page: pendingPage("MCP") },
-  { id: "memory", icon: "🧠", label: "记忆与人格", Page: pendingPage("记忆与人格") },
-  { id: "tools", icon: "⌘", label: "工具协议", Page: pendingPage("工具协议") },
+  { id: "mcp", icon: "🔌", label: "MCP", Page: McpPage },
+  { id: "memory", icon: "🧠", label: "记忆与人格", Page: MemoryPersonaPage },
+  { id: "tools", icon: "⌘", label: "工具协议", Page: ToolsPage },
   { id: "data", icon: "💾", label: "数据与更新", Page: DataPendingPage },
 ];
