@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "shell/glib_handle.hpp"
 #include "shell/gtk_shell.hpp"
@@ -100,29 +101,93 @@ CallPtr new_call(std::string target, CallQueue::Finished finished, std::function
   return call;
 }
 
-void store(const CallPtr& call, const Credentials::Bytes& secret, std::function<void(result<void>)> done) {
+void fail(Call& call, const GError* e) {
+  if (e) return call.fail(e);
+  gerror_ptr unknown(g_error_new_literal(SECRET_ERROR, SECRET_ERROR_PROTOCOL, "密钥环没有给出结果"));
+  call.fail(unknown.get());
+}
+
+// One asynchronous step of a call: libsecret's answer goes to `then`, unless the call has ended
+// meanwhile (its time ran out), in which case nothing further is started for it.
+struct Next {
+  GAsyncReadyCallback callback;
+  gpointer data;
+};
+
+template <class Then>
+Next next(const CallPtr& call, Then then) {
+  struct Step {
+    CallPtr call;
+    Then then;
+  };
+  return {+[](GObject* source, GAsyncResult* res, gpointer data) {
+            std::unique_ptr<Step> step(static_cast<Step*>(data));
+            if (step->call->is_ended) return;
+            try {
+              step->then(source, res);
+            } catch (...) {
+              // Nothing may unwind through libsecret's frames; the call still ends.
+              fail(*step->call, nullptr);
+            }
+          },
+          new Step{call, std::move(then)}};
+}
+
+using Items = std::vector<gobject_ptr<SecretItem>>;
+
+template <class Then>
+void with_service(const CallPtr& call, Then then) {
+  auto step = next(call, [call, then = std::move(then)](GObject*, GAsyncResult* res) mutable {
+    gerror_ptr e;
+    gobject_ptr<SecretService> service(secret_service_get_finish(res, e.out()));
+    if (!service) return fail(*call, e.get());
+    then(std::move(service));
+  });
+  secret_service_get(SECRET_SERVICE_OPEN_SESSION, call->cancellable.get(), step.callback, step.data);
+}
+
+// Every search may unlock: a locked keyring is asked to open (the desktop asks the user)
+// instead of being taken for one without the item.
+template <class Then>
+void find_items(const CallPtr& call, SecretService* service, SecretSearchFlags flags, Then then) {
+  auto step = next(call, [call, then = std::move(then)](GObject* source, GAsyncResult* res) mutable {
+    gerror_ptr e;
+    GList* found = secret_service_search_finish(SECRET_SERVICE(source), res, e.out());
+    if (e) return fail(*call, e.get());
+    Items items;
+    for (GList* l = found; l; l = l->next) items.emplace_back(static_cast<SecretItem*>(l->data));
+    g_list_free(found);
+    then(std::move(items));
+  });
+  secret_service_search(service, &kSchema, call->attributes().get(), SecretSearchFlags(flags | SECRET_SEARCH_UNLOCK),
+                        call->cancellable.get(), step.callback, step.data);
+}
+
+// One at a time, so that a failure stops the rest and is the call's answer.
+void delete_items(const CallPtr& call, std::shared_ptr<Items> items, std::size_t index, std::function<void()> done) {
+  if (index == items->size()) return done();
+  auto step = next(call, [call, items, index, done](GObject* source, GAsyncResult* res) {
+    gerror_ptr e;
+    if (!secret_item_delete_finish(SECRET_ITEM(source), res, e.out())) return fail(*call, e.get());
+    delete_items(call, items, index + 1, done);
+  });
+  secret_item_delete((*items)[index].get(), call->cancellable.get(), step.callback, step.data);
+}
+
+// The item our store replaces: exactly our attributes, nothing another program added.
+bool is_ours(SecretItem* item, const std::string& target) {
+  hash_table_ptr attributes(secret_item_get_attributes(item));
+  if (!attributes || g_hash_table_size(attributes.get()) != 2) return false;
+  const auto* stored_target = static_cast<const char*>(g_hash_table_lookup(attributes.get(), "target"));
+  const auto* schema = static_cast<const char*>(g_hash_table_lookup(attributes.get(), "xdg:schema"));
+  return stored_target && schema && target == stored_target && std::strcmp(schema, kSchema.name) == 0;
+}
+
+secret_value_ptr value_of(const Credentials::Bytes& secret) {
   // libsecret takes the buffer over; it must not be empty, even for an empty secret.
   auto* copy = static_cast<gchar*>(g_malloc(secret.empty() ? 1 : secret.size()));
   if (!secret.empty()) std::memcpy(copy, secret.data(), secret.size());
-  secret_value_ptr value(
-      secret_value_new_full(copy, static_cast<gssize>(secret.size()), kContentType, g_free));
-  struct Step {
-    CallPtr call;
-    std::function<void(result<void>)> done;
-  };
-  secret_password_storev_binary(
-      &kSchema, call->attributes().get(), SECRET_COLLECTION_DEFAULT, call->target.c_str(), value.get(),
-      call->cancellable.get(),
-      +[](GObject*, GAsyncResult* res, gpointer data) {
-        std::unique_ptr<Step> step(static_cast<Step*>(data));
-        gerror_ptr e;
-        if (!secret_password_store_finish(res, e.out())) {
-          step->call->fail(e.get());
-          return;
-        }
-        step->call->end([&] { step->done({}); });
-      },
-      new Step{call, std::move(done)});
+  return secret_value_ptr(secret_value_new_full(copy, static_cast<gssize>(secret.size()), kContentType, g_free));
 }
 
 }  // namespace
@@ -132,24 +197,24 @@ void Credentials::write(std::string target, Bytes secret, std::function<void(res
                 deadline = Clock::now() + m_limit](CallQueue::Finished finished) {
     auto call = new_call(target, std::move(finished), [done](const GError* e) { done(error_of(e)); }, deadline);
     if (!call) return;
-    // Items written by others carry other attributes besides "target" and would not be
-    // replaced by the store below; clearing every item of the target first leaves exactly one.
-    struct Step {
-      CallPtr call;
-      Bytes secret;
-      std::function<void(result<void>)> done;
-    };
-    secret_password_clearv(
-        &kSchema, call->attributes().get(), call->cancellable.get(),
-        +[](GObject*, GAsyncResult* res, gpointer data) {
-          std::unique_ptr<Step> step(static_cast<Step*>(data));
-          gerror_ptr e;
-          secret_password_clear_finish(res, e.out());
-          if (e) return step->call->fail(e.get());
-          if (step->call->is_ended) return;
-          store(step->call, step->secret, std::move(step->done));
-        },
-        new Step{call, secret, done});
+    // Store first: the item with our attributes is replaced in one step, so whenever the time
+    // runs out, either the old secret or the new one is kept. Items others wrote for the same
+    // target carry other attributes and would shadow ours on a read; they go afterwards.
+    with_service(call, [call, secret, done](gobject_ptr<SecretService> service) {
+      auto value = value_of(secret);
+      auto stored = next(call, [call, done, service = ref_object(service.get())](GObject*, GAsyncResult* res) {
+        gerror_ptr e;
+        if (!secret_service_store_finish(service.get(), res, e.out())) return fail(*call, e.get());
+        find_items(call, service.get(), SECRET_SEARCH_ALL, [call, done](Items items) {
+          auto shadows = std::make_shared<Items>();
+          for (auto& item : items)
+            if (!is_ours(item.get(), call->target)) shadows->push_back(std::move(item));
+          delete_items(call, shadows, 0, [call, done] { call->end([&] { done({}); }); });
+        });
+      });
+      secret_service_store(service.get(), &kSchema, call->attributes().get(), SECRET_COLLECTION_DEFAULT,
+                           call->target.c_str(), value.get(), call->cancellable.get(), stored.callback, stored.data);
+    });
   });
 }
 
@@ -157,25 +222,26 @@ void Credentials::read(std::string target, std::function<void(result<std::option
   m_queue.push([target = std::move(target), done, deadline = Clock::now() + m_limit](CallQueue::Finished finished) {
     auto call = new_call(target, std::move(finished), [done](const GError* e) { done(error_of(e)); }, deadline);
     if (!call) return;
-    struct Step {
-      CallPtr call;
-      std::function<void(result<std::optional<Bytes>>)> done;
-    };
-    secret_password_lookupv(
-        &kSchema, call->attributes().get(), call->cancellable.get(),
-        +[](GObject*, GAsyncResult* res, gpointer data) {
-          std::unique_ptr<Step> step(static_cast<Step*>(data));
-          gerror_ptr e;
-          secret_value_ptr value(secret_password_lookup_binary_finish(res, e.out()));
-          if (e) return step->call->fail(e.get());
-          step->call->end([&] {
-            if (!value) return step->done(std::optional<Bytes>{});
-            gsize length = 0;
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(secret_value_get(value.get(), &length));
-            step->done(std::optional<Bytes>(Bytes(bytes, bytes + length)));
-          });
-        },
-        new Step{call, done});
+    with_service(call, [call, done](gobject_ptr<SecretService> service) {
+      find_items(call, service.get(), SECRET_SEARCH_LOAD_SECRETS, [call, done](Items items) {
+        if (items.empty()) {
+          call->end([&] { done(std::optional<Bytes>{}); });
+          return;
+        }
+        SecretItem* item = items.front().get();
+        // An unlock that was dismissed, failed or ran out leaves the item locked: that is a
+        // failed read, not a missing key.
+        if (secret_item_get_locked(item)) {
+          gerror_ptr locked(g_error_new_literal(SECRET_ERROR, SECRET_ERROR_IS_LOCKED, "密钥环已锁定"));
+          return call->fail(locked.get());
+        }
+        secret_value_ptr value(secret_item_get_secret(item));
+        if (!value) return fail(*call, nullptr);
+        gsize length = 0;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(secret_value_get(value.get(), &length));
+        call->end([&] { done(std::optional<Bytes>(Bytes(bytes, bytes + length))); });
+      });
+    });
   });
 }
 
@@ -183,21 +249,11 @@ void Credentials::remove(std::string target, std::function<void(result<void>)> d
   m_queue.push([target = std::move(target), done, deadline = Clock::now() + m_limit](CallQueue::Finished finished) {
     auto call = new_call(target, std::move(finished), [done](const GError* e) { done(error_of(e)); }, deadline);
     if (!call) return;
-    struct Step {
-      CallPtr call;
-      std::function<void(result<void>)> done;
-    };
-    secret_password_clearv(
-        &kSchema, call->attributes().get(), call->cancellable.get(),
-        +[](GObject*, GAsyncResult* res, gpointer data) {
-          std::unique_ptr<Step> step(static_cast<Step*>(data));
-          gerror_ptr e;
-          // FALSE without an error: there was nothing to remove, which is what was asked.
-          secret_password_clear_finish(res, e.out());
-          if (e) return step->call->fail(e.get());
-          step->call->end([&] { step->done({}); });
-        },
-        new Step{call, done});
+    with_service(call, [call, done](gobject_ptr<SecretService> service) {
+      find_items(call, service.get(), SECRET_SEARCH_ALL, [call, done](Items items) {
+        delete_items(call, std::make_shared<Items>(std::move(items)), 0, [call, done] { call->end([&] { done({}); }); });
+      });
+    });
   });
 }
 

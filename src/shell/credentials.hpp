@@ -2,7 +2,8 @@
 // The credential store on Linux: the Secret Service through libsecret's asynchronous calls,
 // so that an unlock prompt never blocks the main loop. One item per target in the default
 // (persistent) collection, found by its "target" attribute whoever wrote it; the secret is
-// stored as raw bytes. Calls run one at a time in arrival order, and each fails once its time
+// stored as raw bytes. A locked keyring is asked to unlock (the desktop asks the user); one
+// that stays locked fails the call. Calls run one at a time in arrival order, and each fails once its time
 // is up, counted from when it was made: a hung keyring must not make the calls queued behind
 // the first one wait ten seconds more apiece.
 #include <chrono>
