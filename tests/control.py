@@ -163,6 +163,25 @@ class Control:
     def quit(self, timeout: float = DEFAULT_TIMEOUT) -> None:
         self.request("quit", timeout=timeout)
 
+    # ---- dialogs: until a test answers them, they are the toolkit's and the web view's own ----
+
+    def answer_save_dialog(self, path: Optional[str]) -> None:
+        """The next save dialog chooses `path`, or is cancelled with None."""
+        self.request("answer_save_dialog", path=path)
+
+    def answer_file_chooser(self, paths: Optional[list[str]]) -> None:
+        """The next file chooser of a page picks `paths`, or is cancelled with None."""
+        self.request("answer_file_chooser", paths=paths)
+
+    def answer_questions(self, accept: Optional[bool]) -> None:
+        """Every confirm (and alert) of the pages is answered with `accept` and recorded, until
+        called with None."""
+        self.request("answer_questions", accept=accept)
+
+    def questions(self) -> list[dict]:
+        """The questions recorded since the last call: {"window", "kind", "text"}."""
+        return self.request("questions")
+
 
 def js(value: Any) -> str:
     """A JavaScript expression for a JSON value, for building eval scripts. JSON.parse of a

@@ -198,6 +198,9 @@ void GtkShell::create_window(const WindowSpec& spec) {
     webkit_web_view_set_background_color(w.view, &clear);
   }
   guard_page(w.view);
+#ifdef PEBBLO_TEST_BUILD
+  if (m_test_control) m_test_control->attach_view(w);
+#endif
   gtk_container_add(GTK_CONTAINER(top), view_widget);
   gtk_widget_show(view_widget);
 

@@ -210,6 +210,8 @@ void TestControl::handle_request(const std::shared_ptr<Client>& client, const st
   } else if (op == "quit") {
     GtkShell* shell = &m_shell;
     client->send(ok(id, nullptr), [shell] { shell->request_exit(0); });
+  } else if (auto answered = dialog_request(op, request)) {
+    client->send(*answered ? ok(id, **answered) : failed(id, answered->error().message));
   } else {
     client->send(failed(id, "unknown op " + op));
   }

@@ -6,10 +6,12 @@
 #include <gio/gio.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/json.hpp"
+#include "platform/result.hpp"
 #include "shell/glib_handle.hpp"
 
 namespace pebblo::shell {
@@ -29,6 +31,8 @@ class TestControl {
   void setup_done();
   // Adds the console capture to a window's pages.
   void attach(ShellWindow& w);
+  // Lets the tests answer the view's file chooser and its script dialogs.
+  void attach_view(ShellWindow& w);
 
   class Client;
 
@@ -38,12 +42,22 @@ class TestControl {
   void handle_request(const std::shared_ptr<Client>& client, const std::string& line);
   void drop(const std::shared_ptr<Client>& client);
   json windows() const;
+  // The dialog ops ("answer_save_dialog", …); none for any other op.
+  std::optional<result<json>> dialog_request(const std::string& op, const json& request);
   void evaluate(const std::shared_ptr<Client>& client, json id, const std::string& label, const std::string& script);
 
   struct ConsoleLine {
     std::string window, level, text;
   };
   friend void record_console(TestControl& control, const ShellWindow& w, const std::string& message);
+  friend struct DialogAnswers;
+
+  // Answers a test has given: each of the first two for the next dialog only, the last for
+  // every question until withdrawn. Unset, dialogs behave as in the product.
+  std::optional<std::optional<std::string>> m_next_save;
+  std::optional<std::optional<std::vector<std::string>>> m_next_files;
+  std::optional<bool> m_question_answer;
+  json m_questions = json::array();
 
   GtkShell& m_shell;
   std::string m_path;

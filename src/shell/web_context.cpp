@@ -1,6 +1,7 @@
 // One web context, one persistent website-data manager and one web process for all six pages:
 // one origin and one web storage, so a write in one window raises "storage" in the others.
 #include "shell/asset_scheme.hpp"
+#include "shell/downloads.hpp"
 #include "shell/gtk_shell.hpp"
 #include "shell/portable/app_origin.hpp"
 
@@ -44,6 +45,8 @@ void GtkShell::create_web_context() {
   // Every asset is in memory already: no memory cache, no page cache, no prefetching.
   webkit_web_context_set_cache_model(m_web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(m_web_context.get(), *m_context);
+  handle_downloads(m_web_context.get(),
+                   std::filesystem::path(g_get_user_cache_dir()) / m_context->identity.identifier / "downloads");
 
   if (m_allow_notifications) {
     handle<WebKitSecurityOrigin*, webkit_security_origin_unref> origin(

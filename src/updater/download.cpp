@@ -64,7 +64,7 @@ result<json> download_app_update(Context& ctx, const Args& args) {
   const std::string name = updater::installer_file_name(*address, info->version);
   auto folder_path = updater::update_folder_path(ctx.platform);
   if (!folder_path) return error{0, "创建更新目录失败：" + folder_path.error().message};
-  auto folder = updater::open_update_folder(*folder_path);
+  auto folder = open_private_folder(*folder_path);
   if (!folder) return error{0, "创建更新目录失败：" + folder.error().message};
   if (auto saved = updater::save_installer(*folder, name, body); !saved) return saved.error();
 

@@ -37,7 +37,7 @@ result<std::filesystem::path> canonical_update_folder(Platform& platform) {
   if (!folder) return error{0, "更新目录无效：" + folder.error().message};
   struct stat info {};
   if (lstat(folder->c_str(), &info) == 0) {
-    if (auto safe = updater::check_update_folder(*folder); !safe) return error{0, "更新目录无效：" + safe.error().message};
+    if (auto safe = check_private_folder(*folder); !safe) return error{0, "更新目录无效：" + safe.error().message};
     auto resolved = resolve_links(*folder);
     if (!resolved) return error{0, "更新目录无效：" + resolved.error().message};
     return resolved;

@@ -1,0 +1,103 @@
+// Test builds only: the answers a test gives for the next save dialog, the next file chooser,
+// and the pages' confirm and alert questions, whose texts are recorded.
+#ifdef PEBBLO_TEST_BUILD
+#include "shell/downloads.hpp"
+#include "shell/gtk_shell.hpp"
+#include "shell/test_control.hpp"
+
+namespace pebblo::shell {
+
+struct DialogAnswers {
+  static gboolean on_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+    auto& control = *static_cast<TestControl*>(data);
+    if (!control.m_next_files) return FALSE;
+    auto files = std::move(*control.m_next_files);
+    control.m_next_files.reset();
+    if (!files) {
+      webkit_file_chooser_request_cancel(request);
+      return TRUE;
+    }
+    std::vector<const gchar*> names;
+    for (const auto& f : *files) names.push_back(f.c_str());
+    names.push_back(nullptr);
+    webkit_file_chooser_request_select_files(request, names.data());
+    return TRUE;
+  }
+
+  static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
+    auto& control = *static_cast<TestControl*>(data);
+    if (!control.m_question_answer) return FALSE;
+    const char* kind = "alert";
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        kind = "confirm";
+        webkit_script_dialog_confirm_set_confirmed(dialog, *control.m_question_answer);
+        break;
+      case WEBKIT_SCRIPT_DIALOG_PROMPT:
+        kind = "prompt";
+        if (*control.m_question_answer)
+          webkit_script_dialog_prompt_set_text(dialog, webkit_script_dialog_prompt_get_default_text(dialog));
+        break;
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+        kind = "beforeunload";
+        webkit_script_dialog_confirm_set_confirmed(dialog, *control.m_question_answer);
+        break;
+      default: break;
+    }
+    ShellWindow* w = control.m_shell.find(view);
+    const char* message = webkit_script_dialog_get_message(dialog);
+    control.m_questions.push_back(
+        json{{"window", w ? w->spec.label : std::string()}, {"kind", kind}, {"text", message ? message : ""}});
+    return TRUE;
+  }
+};
+
+void TestControl::attach_view(ShellWindow& w) {
+  connect_signal(w.view, "run-file-chooser", DialogAnswers::on_file_chooser, this);
+  connect_signal(w.view, "script-dialog", DialogAnswers::on_script_dialog, this);
+  set_next_save_answer([this]() -> std::optional<SaveAnswer> {
+    auto answer = std::move(m_next_save);
+    m_next_save.reset();
+    return answer;
+  });
+}
+
+std::optional<result<json>> TestControl::dialog_request(const std::string& op, const json& request) {
+  if (op == "answer_save_dialog") {
+    const json path = request.contains("path") ? request["path"] : json(nullptr);
+    if (!path.is_null() && !path.is_string()) return result<json>(error{0, "path must be a text or null"});
+    m_next_save = path.is_string() ? std::optional<std::string>(path.get<std::string>()) : std::nullopt;
+    return result<json>(json(nullptr));
+  }
+  if (op == "answer_file_chooser") {
+    const json paths = request.contains("paths") ? request["paths"] : json(nullptr);
+    if (paths.is_null()) {
+      m_next_files = std::optional<std::vector<std::string>>();
+      return result<json>(json(nullptr));
+    }
+    const auto bad = result<json>(error{0, "paths must be a list of texts or null"});
+    if (!paths.is_array()) return bad;
+    std::vector<std::string> files;
+    for (const auto& p : paths) {
+      if (!p.is_string()) return bad;
+      files.push_back(p.get<std::string>());
+    }
+    m_next_files = std::move(files);
+    return result<json>(json(nullptr));
+  }
+  if (op == "answer_questions") {
+    const json accept = request.contains("accept") ? request["accept"] : json(nullptr);
+    if (!accept.is_null() && !accept.is_boolean()) return result<json>(error{0, "accept must be a boolean or null"});
+    m_question_answer = accept.is_boolean() ? std::optional<bool>(accept.get<bool>()) : std::nullopt;
+    return result<json>(json(nullptr));
+  }
+  if (op == "questions") {
+    json asked = std::move(m_questions);
+    m_questions = json::array();
+    return result<json>(std::move(asked));
+  }
+  return std::nullopt;
+}
+
+}  // namespace pebblo::shell
+#endif
