@@ -8,6 +8,13 @@
 #include "main/tray_menu.hpp"
 
 namespace pebblo {
+namespace {
+
+void report_shortcut_failure(const std::string& text, const error& e) {
+  std::cerr << "注册快捷键 " << text << " 失败: " << e.message << "\n" << std::flush;
+}
+
+}  // namespace
 
 result<void> setup_app(ShellBackend& backend) {
   Platform& platform = backend.platform();
@@ -23,10 +30,12 @@ result<void> setup_app(ShellBackend& backend) {
   // A combination another program holds costs only that shortcut.
   for (const auto& binding : shortcut_bindings()) {
     auto handler = binding.handler;
-    auto registered =
-        backend.register_shortcut(binding.spec, [&platform, handler](ButtonState state) { handler(platform, state); });
-    if (!registered)
-      std::cerr << "注册快捷键 " << binding.spec.text << " 失败: " << registered.error().message << "\n" << std::flush;
+    auto on_key = [&platform, handler, chord = HeldChord{}](KeyTransition transition) mutable {
+      if (auto state = chord.on_key(transition)) handler(platform, *state);
+    };
+    auto on_lost = [text = binding.spec.text](const error& e) { report_shortcut_failure(text, e); };
+    auto registered = backend.register_shortcut(binding.spec, std::move(on_key), std::move(on_lost));
+    if (!registered) report_shortcut_failure(binding.spec.text, registered.error());
   }
   return {};
 }

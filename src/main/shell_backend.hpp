@@ -42,6 +42,10 @@ struct TrayIconEvent {
   ButtonState state = ButtonState::released;
 };
 
+// What the key grab saw of a combination. A repeat is the keyboard's auto-repeat while the
+// keys are held; a release is the key let go, whichever modifiers were still down.
+enum class KeyTransition { press, repeat, release };
+
 struct ShortcutSpec {
   std::string text;  // "Ctrl+Space"
   bool ctrl = false, alt = false, shift = false;
@@ -74,7 +78,11 @@ class ShellBackend {
   virtual result<void> build_tray(const TraySpec& spec,
                                   std::function<void(std::string_view item_id)> on_menu,
                                   std::function<void(const TrayIconEvent&)> on_icon) = 0;
-  virtual result<void> register_shortcut(const ShortcutSpec& spec, std::function<void(ButtonState)> handler) = 0;
+  // `on_key` hears every press, repeat and release of the combination. `on_lost` hears of a
+  // registration that worked and then stopped working: after a change of the keyboard's
+  // mapping the combination is grabbed again, and that grab can fail.
+  virtual result<void> register_shortcut(const ShortcutSpec& spec, std::function<void(KeyTransition)> on_key,
+                                         std::function<void(const error&)> on_lost) = 0;
 };
 
 }  // namespace pebblo

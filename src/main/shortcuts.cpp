@@ -1,5 +1,5 @@
 // Every handler acts on the press only: the release may be seen on another thread, and
-// holding the keys must not repeat the action.
+// HeldChord keeps the keyboard's auto-repeat away from them.
 #include "main/shortcuts.hpp"
 
 #include "main/dialog_window.hpp"
@@ -48,5 +48,21 @@ const ShortcutBinding kBindings[] = {
 }  // namespace
 
 std::span<const ShortcutBinding> shortcut_bindings() { return kBindings; }
+
+std::optional<ButtonState> HeldChord::on_key(KeyTransition transition) {
+  switch (transition) {
+    case KeyTransition::press:
+      if (m_is_down) return std::nullopt;
+      m_is_down = true;
+      return ButtonState::pressed;
+    case KeyTransition::repeat:
+      m_is_down = true;
+      return std::nullopt;
+    case KeyTransition::release:
+      m_is_down = false;
+      return ButtonState::released;
+  }
+  return std::nullopt;
+}
 
 }  // namespace pebblo

@@ -71,7 +71,8 @@ class GtkShell final : public ShellBackend, public Platform {
   Platform& platform() override { return *this; }
   result<void> build_tray(const TraySpec& spec, std::function<void(std::string_view item_id)> on_menu,
                           std::function<void(const TrayIconEvent&)> on_icon) override;
-  result<void> register_shortcut(const ShortcutSpec& spec, std::function<void(ButtonState)> handler) override;
+  result<void> register_shortcut(const ShortcutSpec& spec, std::function<void(KeyTransition)> on_key,
+                                 std::function<void(const error&)> on_lost) override;
 
   // --- used by the parts of the shell ---
   ShellWindow* find(std::string_view label);

@@ -269,7 +269,8 @@ class FakeBackend : public ShellBackend {
   std::function<void(const TrayIconEvent&)> on_icon;
   std::optional<std::string> tray_failure;
   std::map<std::string, std::string> shortcut_failures;  // shortcut text -> error text
-  std::map<std::string, std::function<void(ButtonState)>> shortcuts;
+  std::map<std::string, std::function<void(KeyTransition)>> shortcuts;
+  std::map<std::string, std::function<void(const error&)>> shortcut_lost;
 
   void register_single_instance(SecondLaunchHook hook) override {
     steps.push_back("single_instance");
@@ -311,10 +312,12 @@ class FakeBackend : public ShellBackend {
     on_icon = std::move(icon);
     return {};
   }
-  result<void> register_shortcut(const ShortcutSpec& spec, std::function<void(ButtonState)> handler) override {
+  result<void> register_shortcut(const ShortcutSpec& spec, std::function<void(KeyTransition)> on_key,
+                                 std::function<void(const error&)> on_lost) override {
     steps.push_back("shortcut " + spec.text);
     if (auto it = shortcut_failures.find(spec.text); it != shortcut_failures.end()) return error{1, it->second};
-    shortcuts[spec.text] = std::move(handler);
+    shortcuts[spec.text] = std::move(on_key);
+    shortcut_lost[spec.text] = std::move(on_lost);
     return {};
   }
 };

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -168,10 +169,12 @@ TEST_F(StartupTest, TrayMenuAndIconActions) {
     Lines log;
   } menu_cases[] = {
       {"show_pet", {"shadow pet off", "show pet", "focus pet"}},
+      {"reset_pet", {"shadow pet off", "set_size pet", "set_position pet", "show pet", "focus pet"}},
       {"open_dialog", {R"(emit open-tab "chat")", "set_position dialog", "show dialog", "focus dialog"}},
       {"open_settings", {"show settings", "focus settings"}},
       {"quit", {"request_exit 0"}},
       {"Quit", {}},
+      {"quit ", {}},
       {"", {}},
   };
   for (const auto& c : menu_cases) {
@@ -179,6 +182,9 @@ TEST_F(StartupTest, TrayMenuAndIconActions) {
     backend.on_menu(c.item);
     EXPECT_EQ(backend.fake.log(), c.log) << c.item;
   }
+  // "reset_pet" above: the default size, centred on the pet's 1920x1080 monitor.
+  EXPECT_EQ(backend.fake.windows["pet"].size, (PixelSize{180, 220}));
+  EXPECT_EQ(backend.fake.windows["pet"].position, (PixelPoint{870, 430}));
   struct {
     TrayIconEvent event;
     bool shows_pet;
@@ -189,6 +195,8 @@ TEST_F(StartupTest, TrayMenuAndIconActions) {
       {{TrayIconEventKind::click, MouseButton::middle, ButtonState::released}, false},
       {{TrayIconEventKind::double_click, MouseButton::left, ButtonState::released}, false},
       {{TrayIconEventKind::move, MouseButton::left, ButtonState::released}, false},
+      {{TrayIconEventKind::enter, MouseButton::left, ButtonState::released}, false},
+      {{TrayIconEventKind::leave, MouseButton::left, ButtonState::released}, false},
   };
   for (const auto& c : icon_cases) {
     backend.fake.clear_log();
@@ -218,14 +226,74 @@ TEST_F(StartupTest, ShortcutsActOnThePressOnly) {
     windows["pet"].visible = c.pet_visible;
     windows["dialog"].visible = c.dialog_visible;
     backend.fake.clear_log();
-    backend.shortcuts.at(c.shortcut)(ButtonState::released);
+    backend.shortcuts.at(c.shortcut)(KeyTransition::release);
     EXPECT_EQ(backend.fake.log(), Lines{}) << c.shortcut << " released";
-    backend.shortcuts.at(c.shortcut)(ButtonState::pressed);
+    backend.shortcuts.at(c.shortcut)(KeyTransition::press);
     EXPECT_EQ(backend.fake.log(), c.log) << c.shortcut;
   }
+  // A pet whose visibility cannot be read is taken as hidden.
+  backend.shortcuts.at("Ctrl+Alt+P")(KeyTransition::release);
+  windows["pet"].visible = true;
+  backend.fake.failing.insert("is_visible pet");
+  backend.fake.clear_log();
+  backend.shortcuts.at("Ctrl+Alt+P")(KeyTransition::press);
+  EXPECT_EQ(backend.fake.log(), (Lines{"show pet", "focus pet"}));
+
+  backend.shortcuts.at("Ctrl+Alt+P")(KeyTransition::release);
   windows.erase("pet");
   backend.fake.clear_log();
-  backend.shortcuts.at("Ctrl+Alt+P")(ButtonState::pressed);
+  backend.shortcuts.at("Ctrl+Alt+P")(KeyTransition::press);
+  EXPECT_EQ(backend.fake.log(), Lines{});
+}
+
+TEST_F(StartupTest, AHeldShortcutActsOncePerPress) {
+  using enum KeyTransition;
+  ASSERT_TRUE(setup_app(backend).has_value());
+  struct {
+    const char* what;
+    std::vector<KeyTransition> keys;
+    int actions;
+  } cases[] = {
+      {"held with auto-repeat", {press, repeat, repeat, release}, 1},
+      {"held, repeats seen as presses", {press, press, press, release}, 1},
+      {"let go of Ctrl first, then pressed again", {press, release, press}, 2},
+      {"a release alone", {release}, 0},
+      {"a repeat first", {repeat, press, release, press}, 1},
+  };
+  for (const auto& c : cases) {
+    // Each case starts from a fresh registration, with nothing held.
+    FakeBackend fresh;
+    ASSERT_TRUE(setup_app(fresh).has_value());
+    fresh.fake.clear_log();
+    for (KeyTransition key : c.keys) fresh.shortcuts.at("Ctrl+T")(key);
+    const auto log = fresh.fake.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), R"(emit open-tab "todo")"), c.actions) << c.what;
+  }
+
+  // Each binding keeps its own state: Ctrl+T held does not stop Ctrl+Shift+R.
+  backend.fake.clear_log();
+  backend.shortcuts.at("Ctrl+T")(press);
+  backend.shortcuts.at("Ctrl+Shift+R")(press);
+  const auto log = backend.fake.log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), R"(emit open-tab "todo")"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), R"(emit open-tab "todo-add")"), 1);
+}
+
+TEST_F(StartupTest, AShortcutLostAfterAKeyboardChangeIsReportedLikeAFailedRegistration) {
+  backend.shortcut_failures["Ctrl+Space"] = "该组合键已被其他程序占用";
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(setup_app(backend).has_value());
+  backend.shortcut_lost.at("Ctrl+T")(error{1, "键盘上没有按键 T"});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "注册快捷键 Ctrl+Space 失败: 该组合键已被其他程序占用\n注册快捷键 Ctrl+T 失败: 键盘上没有按键 T\n");
+}
+
+TEST_F(StartupTest, WithoutThePetWindowTheTrayShowsNothing) {
+  ASSERT_TRUE(setup_app(backend).has_value());
+  backend.fake.windows.erase("pet");
+  backend.fake.clear_log();
+  backend.on_menu("show_pet");
+  backend.on_icon({TrayIconEventKind::click, MouseButton::left, ButtonState::released});
   EXPECT_EQ(backend.fake.log(), Lines{});
 }
 
