@@ -9,6 +9,10 @@ process's connection closes):
                                             (root coordinates) for every button press on it
     x11_fixture.py monitors NAME:X:Y:W:H[:primary] ...
                                             RandR monitors laid over the screen
+    x11_fixture.py grab KEYSYM MASK         a passive grab of the key KEYSYM ("space") with
+                                            the modifier mask MASK (4 Control, 16 NumLock)
+                                            on the root window, as a program holding that
+                                            shortcut has
 
 Each prints "ready" once the thing is on the screen, then waits for SIGTERM.
 """
@@ -82,6 +86,12 @@ XRANDR.XRRSetMonitor.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER
 XRANDR.XRRDeleteMonitor.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
 ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 X.XSetErrorHandler.argtypes = [ERROR_HANDLER]
+X.XStringToKeysym.restype = ctypes.c_ulong
+X.XStringToKeysym.argtypes = [ctypes.c_char_p]
+X.XKeysymToKeycode.restype = ctypes.c_ubyte
+X.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+X.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int,
+                       ctypes.c_int, ctypes.c_int]
 
 
 def ready() -> None:
@@ -151,6 +161,26 @@ def monitors(specs: list[str]) -> None:
         time.sleep(60)
 
 
+_grab_errors: list[int] = []
+_record_errors = ERROR_HANDLER(lambda dpy, event: _grab_errors.append(1) or 0)
+
+
+def grab(keysym: str, mask: int) -> None:
+    dpy = open_display()
+    keycode = X.XKeysymToKeycode(dpy, X.XStringToKeysym(keysym.encode()))
+    if keycode == 0:
+        sys.exit(f"x11_fixture: no key for {keysym}")
+    X.XSetErrorHandler(_record_errors)
+    grab_mode_async = 1
+    X.XGrabKey(dpy, keycode, mask, X.XDefaultRootWindow(dpy), 0, grab_mode_async, grab_mode_async)
+    X.XSync(dpy, 0)
+    if _grab_errors:
+        sys.exit(f"x11_fixture: {keysym} with mask {mask} is grabbed already")
+    ready()
+    while True:
+        time.sleep(60)
+
+
 def main(argv: list[str]) -> None:
     if argv[:1] == ["window"] and len(argv) == 8:
         r, g, b, x, y, w, h = map(int, argv[1:])
@@ -160,6 +190,8 @@ def main(argv: list[str]) -> None:
         window(0x808080, x, y, w, h, count_clicks=True)
     elif argv[:1] == ["monitors"] and len(argv) > 1:
         monitors(argv[1:])
+    elif argv[:1] == ["grab"] and len(argv) == 3:
+        grab(argv[1], int(argv[2]))
     else:
         sys.exit(__doc__)
 
