@@ -248,11 +248,32 @@ describe("sending a message", () => {
     const asked = state().activeSessionId;
     fireEvent.click(screen.getByTitle("新会话"));
     const other = state().activeSessionId;
+    expect(screen.queryByTestId("typing-dots")).toBeNull();
     await reply.piece("答案");
+    // The growing text shows only where it was asked.
+    expect(screen.queryByTestId("streaming-bubble")).toBeNull();
+    act(() => state().switchSession(asked));
+    expect(screen.getByTestId("streaming-bubble").textContent).toBe("答案");
+    act(() => state().switchSession(other));
+    expect(screen.queryByTestId("streaming-bubble")).toBeNull();
     await reply.end();
     expect(state().activeSessionId).toBe(other);
     expect(state().messages).toEqual([]);
     expect(state().sessions.find((s) => s.id === asked)!.messages.map((m) => m.content)).toEqual(["在第一个会话里问", "答案"]);
+  });
+
+  it("a reply whose session was deleted meanwhile is dropped and grants nothing", async () => {
+    await show();
+    const reply = scriptedReply();
+    await send("问完就删");
+    const asked = state().activeSessionId;
+    await reply.piece("没人看的回答");
+    act(() => state().removeSession(asked));
+    await reply.end();
+    expect(state().sessions.flatMap((s) => s.messages)).toEqual([]);
+    expect(state().petStats.exp).toBe(0);
+    expect(extract).not.toHaveBeenCalled();
+    expect(state().isLoading).toBe(false);
   });
 });
 

@@ -166,7 +166,7 @@ export function DialogWindow() {
 
   useEffect(() => {
     if (stickToBottom.current) bottomRef.current?.scrollIntoView?.({ behavior: "smooth", block: "end" });
-  }, [messages.length, streaming]);
+  }, [messages.length, streaming?.text]);
 
   const onListScroll = () => {
     const list = listRef.current;
@@ -186,6 +186,8 @@ export function DialogWindow() {
     });
 
   const current = currentSessionId({ activeSessionId, sessions });
+  // A reply belongs to the session it was asked from; another session shown meanwhile stays as it is.
+  const replyHere = streaming !== null && streaming.sessionId === current;
   const clearCurrentChat = () => {
     if (useAppStore.getState().isLoading || messages.length === 0) return;
     if (window.confirm("清空当前会话的聊天记录？")) useAppStore.getState().clearMessages();
@@ -248,7 +250,8 @@ export function DialogWindow() {
           <ContextMeter messages={messages} settings={settings} color={color} />
           <MessageList
             messages={messages}
-            streaming={streaming}
+            streaming={replyHere ? streaming.text : ""}
+            replying={replyHere}
             isLoading={isLoading}
             color={color}
             petStats={petStats}

@@ -6,7 +6,10 @@ import { InlineImageViewer } from "./InlineImageViewer";
 
 export interface MessageListProps {
   messages: ChatMessage[];
+  /** The reply streaming into the shown session so far; empty when none is. */
   streaming: string;
+  /** A reply to the shown session is on its way (typing dots until its first text). */
+  replying: boolean;
   isLoading: boolean;
   color: string;
   petStats: PetStats;
@@ -204,7 +207,7 @@ export function MessageList(props: MessageListProps) {
           </div>
         </AssistantRow>
       )}
-      {isLoading && streaming === "" && (
+      {props.replying && streaming === "" && (
         <AssistantRow color={color}>
           <div data-testid="typing-dots" style={{ ...bubbleStyle(false, color), padding: "10px 14px", display: "flex", gap: 4 }}>
             {[0, 1, 2].map((i) => (

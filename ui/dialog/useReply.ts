@@ -25,8 +25,12 @@ interface RunningReply {
   stopped: boolean;
 }
 
-function storeReply(sessionId: string, content: string): void {
-  useAppStore.getState().addMessage({ role: "assistant", content }, sessionId);
+/** Stores the reply in its session; false when that session was deleted meanwhile (nothing is stored). */
+function storeReply(sessionId: string, content: string): boolean {
+  const store = useAppStore.getState();
+  if (!store.sessions.some((s) => s.id === sessionId)) return false;
+  store.addMessage({ role: "assistant", content }, sessionId);
+  return true;
 }
 
 function rememberInBackground(text: string, reply: string): void {
@@ -39,8 +43,14 @@ function rememberInBackground(text: string, reply: string): void {
   );
 }
 
+/** The reply on its way: the session it was asked from and the text so far. */
+export interface StreamingReply {
+  sessionId: string;
+  text: string;
+}
+
 export function useReply() {
-  const [streaming, setStreaming] = useState("");
+  const [streaming, setStreaming] = useState<StreamingReply | null>(null);
   const running = useRef<RunningReply | null>(null);
 
   const produceReply = useCallback(async (request: ReplyRequest) => {
@@ -49,7 +59,7 @@ export function useReply() {
     running.current = reply;
     const store = useAppStore.getState();
     store.setLoading(true);
-    setStreaming("");
+    setStreaming({ sessionId: request.sessionId, text: "" });
 
     let text = "";
     try {
@@ -64,12 +74,12 @@ export function useReply() {
       for await (const piece of pieces) {
         if (reply.stopped) break;
         text += piece;
-        setStreaming(text);
+        setStreaming({ sessionId: request.sessionId, text });
       }
       if (reply.stopped) {
         storeReply(request.sessionId, stoppedReply(text));
-      } else {
-        storeReply(request.sessionId, text);
+      } else if (storeReply(request.sessionId, text)) {
+        // A reply that had nowhere to go grants nothing and teaches nothing.
         useAppStore.getState().gainExp(request.exp);
         if (text.trim() !== "") rememberInBackground(request.text, text);
       }
@@ -79,7 +89,7 @@ export function useReply() {
       // A newer reply that replaced this one owns the loading flag and the streamed text now.
       if (running.current === reply) {
         running.current = null;
-        setStreaming("");
+        setStreaming(null);
         useAppStore.getState().setLoading(false);
       }
     }

@@ -101,6 +101,7 @@ function list(messages: ChatMessage[], extra: Partial<MessageListProps> = {}) {
   const props: MessageListProps = {
     messages,
     streaming: "",
+    replying: false,
     isLoading: false,
     color,
     petStats: { ...makePetStats(), mood: 70 },
@@ -140,11 +141,13 @@ describe("MessageList", () => {
   });
 
   it.each([
-    ["", true, "typing-dots", true],
-    ["正在", true, "streaming-bubble", true],
-    ["", false, null, false],
-  ])("streaming %j, loading %s shows %s", (streaming, isLoading, shown, disabled) => {
-    list([message("a", "assistant", "旧回答")], { streaming, isLoading });
+    ["", true, true, "typing-dots", true],
+    ["正在", true, true, "streaming-bubble", true],
+    ["", false, false, null, false],
+    // The reply goes to another session: nothing of it here, but no second request either.
+    ["", true, false, null, true],
+  ])("streaming %j, loading %s, replying here %s shows %s", (streaming, isLoading, replying, shown, disabled) => {
+    list([message("a", "assistant", "旧回答")], { streaming, isLoading, replying });
     expect(screen.queryByTestId("typing-dots") !== null).toBe(shown === "typing-dots");
     expect(screen.queryByTestId("streaming-bubble")?.textContent ?? null).toBe(shown === "streaming-bubble" ? streaming : null);
     expect((screen.getByTitle("重新生成这条回复") as HTMLButtonElement).disabled).toBe(disabled);
