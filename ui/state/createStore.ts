@@ -36,7 +36,13 @@ export function createAppStore({ storage: open, problems = createStorageProblems
     persist<AppStore, [], [], PersistedState>(
       (set, get) => {
         read = get;
-        return { ...initialState(), ...bindActions(set, get) };
+        const actions = bindActions(set, get);
+        const { factoryReset, importBackup } = actions;
+        // Everything else refuses to write over a stored value it could not keep; these two are
+        // the way out the storage notice offers.
+        actions.factoryReset = () => storage.replacingWhole(factoryReset);
+        actions.importBackup = (document) => storage.replacingWhole(() => importBackup(document));
+        return { ...initialState(), ...actions };
       },
       {
         name: storeName,

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createAppStore } from "./createStore";
 import { rereadStore } from "./keySync";
 import { unreadableKey } from "./storage";
+import { createStorageProblems, type StorageProblemKind } from "./storageProblem";
 import { settle } from "./testing/fakeStorage";
 import { openWindow, predictable, SharedStorage } from "./testing/window";
 
@@ -168,8 +169,28 @@ describe("reading at creation", () => {
     expect(win.problems.current()?.kind).toBe("unreadableKept");
   });
 
+  it.each<[string, (win: ReturnType<typeof openWindow>) => void, string[]]>([
+    ["the reset", (win) => win.store.getState().factoryReset(), []],
+    ["an import", (win) => win.store.getState().importBackup({ todos: [{ id: "t", text: "导入的", done: false, createdAt: 1 }] }), ["导入的"]],
+  ])("lets %s write over an unreadable value it could not keep, and saving goes on", (_name, replace, todos) => {
+    // The unreadable value fills most of the quota, so there is no room for its copy.
+    const disk = new SharedStorage();
+    disk.values.set(key, "x".repeat(6000));
+    disk.quota = 7000;
+    const win = openWindow(disk);
+    win.store.getState().addTodo("等待");
+    expect(disk.values.get(key)).toBe("x".repeat(6000));
+    expect(win.problems.current()?.message).toContain("恢复初始状态或导入备份可重新开始保存");
+
+    replace(win);
+    expect(JSON.parse(disk.values.get(key)!).state.todos.map((t: { text: string }) => t.text)).toEqual(todos);
+    expect(win.problems.current()).toBeNull();
+    win.store.getState().addTodo("之后");
+    expect(JSON.parse(disk.values.get(key)!).state.todos.map((t: { text: string }) => t.text)).toEqual([...todos, "之后"]);
+  });
+
   it("works in memory when web storage cannot be opened", () => {
-    const problems = { report: vi.fn(), current: () => null, subscribe: () => () => {}, dismiss: () => {} };
+    const problems = { report: vi.fn(), current: () => null, subscribe: () => () => {}, dismiss: () => {}, saved: () => {} };
     const store = createAppStore({
       storage: () => {
         throw new DOMException("denied", "SecurityError");
@@ -345,6 +366,46 @@ describe("a full web storage", () => {
     disk.quota = Infinity;
     win.store.getState().tickPomodoro();
     expect(JSON.parse(disk.values.get(key)!).state.todos).toHaveLength(2);
+  });
+});
+
+describe("the storage notice", () => {
+  it("a dismissed notice stays away while the writes keep failing, and returns after one went through", () => {
+    const disk = new SharedStorage();
+    const win = openWindow(disk);
+    win.store.getState().addTodo("已保存");
+    disk.quota = disk.values.get(key)!.length + 10;
+    const seen: unknown[] = [];
+    win.problems.subscribe(() => seen.push(win.problems.current()?.kind ?? null));
+
+    win.store.getState().addTodo("这条太长了".repeat(10));
+    win.problems.dismiss();
+    for (let i = 0; i < 5; i++) win.store.getState().tickPomodoro();
+    expect(seen).toEqual(["notSaved", null]);
+
+    disk.quota = Infinity;
+    win.store.getState().tickPomodoro();
+    disk.quota = disk.values.get(key)!.length + 10;
+    win.store.getState().addTodo("又太长了".repeat(10));
+    expect(seen).toEqual(["notSaved", null, "notSaved"]);
+  });
+
+  it.each<[string, StorageProblemKind[], string | null]>([
+    ["the same problem twice is shown once", ["notSaved", "notSaved"], "notSaved"],
+    ["a dismissed problem is not shown again", ["notSaved", "dismiss", "notSaved"], null],
+    ["another problem after a dismissal is shown", ["imagesNotSaved", "dismiss", "notSaved"], "notSaved"],
+    ["a whole write clears a notice that nothing was saved", ["notSaved", "saved"], null],
+    ["a whole write keeps the notice of dropped images", ["imagesNotSaved", "saved"], "imagesNotSaved"],
+    ["a dismissed problem returns after a whole write", ["notSaved", "dismiss", "saved", "notSaved"], "notSaved"],
+  ])("%s", (_name, steps, shown) => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const problems = createStorageProblems();
+    for (const step of steps) {
+      if (step === ("dismiss" as string)) problems.dismiss();
+      else if (step === ("saved" as string)) problems.saved();
+      else problems.report(step);
+    }
+    expect(problems.current()?.kind ?? null).toBe(shown);
   });
 });
 

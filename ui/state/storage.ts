@@ -22,6 +22,11 @@ export const unreadableKey = "pebblo-store-unreadable";
 export interface StoreStorage extends PersistStorage<PersistedState> {
   /** The stored projection this window shares with web storage after a read was merged. */
   markSynced(state: PersistedState): void;
+  /**
+   * Runs an action that replaces the whole state on the user's word (the reset, an import):
+   * its write goes ahead over a stored value that could neither be read nor kept.
+   */
+  replacingWhole<T>(action: () => T): T;
 }
 
 type Blob = { state: Dict; version?: unknown };
@@ -154,6 +159,7 @@ export function createStoreStorage(open: () => WebStorage | null | undefined, pr
   let web: WebStorage | null | undefined;
   let known: { raw: string; blob: Blob } | null = null;
   let synced: Fields | null = null;
+  let replacing = false;
 
   function storage(): WebStorage | null {
     if (web === undefined) {
@@ -239,11 +245,12 @@ export function createStoreStorage(open: () => WebStorage | null | undefined, pr
       const ours = fieldsOf(value.state);
       const raw = readRaw(s, name);
       const fresh = raw === null ? null : blobOf(raw);
-      if (raw !== null && !fresh && !keepUnreadable(s, raw)) return;
+      if (raw !== null && !fresh && !keepUnreadable(s, raw) && !replacing) return;
       const current = fresh && (fresh.version === storeVersion || typeof fresh.version !== "number");
       const fields = fresh && current && synced ? layOver(ours, synced, fieldsOf(fresh.state)) : ours;
       if (tryWrite(s, name, fields, value.version ?? storeVersion)) {
         synced = ours;
+        problems.saved();
       } else if (writeWithoutOldImages(s, name, fields, value.version ?? storeVersion)) {
         synced = ours;
         problems.report("imagesNotSaved");
@@ -262,6 +269,15 @@ export function createStoreStorage(open: () => WebStorage | null | undefined, pr
 
     markSynced(state) {
       synced = fieldsOf(state);
+    },
+
+    replacingWhole(action) {
+      replacing = true;
+      try {
+        return action();
+      } finally {
+        replacing = false;
+      }
     },
   };
 }

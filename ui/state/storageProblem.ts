@@ -15,19 +15,27 @@ export const storageProblemTexts: Record<StorageProblemKind, string> = {
   unavailable: "无法访问本地存储，本窗口的更改只保存在内存中，关闭后会丢失。",
   imagesNotSaved: "存储空间不足：较早消息中的图片没有保存，文字内容已全部保存。",
   notSaved: "存储空间不足，最近的更改没有保存。请删除一些带图片的会话后再试。",
-  unreadableKept: "本地数据无法读取且无法备份，为避免丢失已暂停保存。",
+  unreadableKept:
+    "本地数据无法读取且无法备份，为避免丢失已暂停保存。在设置的“数据与更新”中恢复初始状态或导入备份可重新开始保存，无法读取的数据会被覆盖。",
 };
 
 export interface StorageProblems {
   current(): StorageProblem | null;
   subscribe(listener: () => void): () => void;
-  /** Shown once: the same problem again while it stands is not news. */
+  /**
+   * Shown once: the same problem again while it stands is not news, and a dismissed one is
+   * shown again only when it returns after a write that went through whole.
+   */
   report(kind: StorageProblemKind): void;
   dismiss(): void;
+  /** A write went through whole: a notice that nothing was saved is no longer true. */
+  saved(): void;
 }
 
 export function createStorageProblems(): StorageProblems {
   let problem: StorageProblem | null = null;
+  // A running timer writes once a second; a dismissed notice must not come back with each tick.
+  const dismissed = new Set<StorageProblemKind>();
   const listeners = new Set<() => void>();
   const publish = (next: StorageProblem | null) => {
     problem = next;
@@ -42,12 +50,19 @@ export function createStorageProblems(): StorageProblems {
       };
     },
     report(kind) {
-      if (problem?.kind === kind) return;
+      if (dismissed.has(kind) || problem?.kind === kind) return;
       console.error(`保存数据失败: ${kind}`);
       publish({ kind, message: storageProblemTexts[kind], at: Date.now() });
     },
     dismiss() {
-      if (problem) publish(null);
+      if (!problem) return;
+      dismissed.add(problem.kind);
+      publish(null);
+    },
+    saved() {
+      dismissed.clear();
+      // Dropped images stay dropped, so that notice stays true after later writes.
+      if (problem && problem.kind !== "imagesNotSaved") publish(null);
     },
   };
 }
