@@ -274,11 +274,50 @@ class TestKeySync(KeyringCase):
             hits = [str(p) for p in Path(program.app_data).rglob("*") if p.is_file() and needle in p.read_bytes()]
             self.assertEqual(hits, [], needle)
 
+    def test_keys_are_read_again_only_when_the_stored_settings_change(self):
+        self.forget(DEFAULT_TARGET)
+        program, ctl = self.launch_with_hooks()
+        reads = SecretReads(self.desktop.env())
+        self.addCleanup(reads.stop)
+        # A store write once a second for 20 s that changes only the timer.
+        ctl.eval("dialog", "window.__pebbloKeySync.store.getState().startPomodoro(); return true;")
+        for second in range(20):
+            if second == 2:
+                reads.reset()
+            ctl.eval("dialog", "window.__pebbloKeySync.store.getState().tickPomodoro(); return true;")
+            time.sleep(1.0)
+        ctl.eval("dialog", "window.__pebbloKeySync.store.getState().pausePomodoro(); return true;")
+        time.sleep(1.0)
+        self.assertEqual(reads.count(), 0, reads.lines)
+
+        # The onboarding's setup step stores its choices and writes the key; its ready step
+        # ends the onboarding. No save, no store-updated, no restart.
+        self.assertTrue(ctl.eval("onboarding", """
+          const h = window.__pebbloKeySync;
+          h.store.getState().updateSettings({ apiKey: "sk-ant-e2e-onboarding-key", personality: "gentle",
+                                              onboardingDone: false });
+          await h.writeAllKeys(h.store.getState().settings);
+          h.store.getState().updateSettings({ onboardingDone: true });
+          return true;
+        """))
+        self.wait_held(ctl, LABELS, "sk-ant-e2e-onboarding-key", timeout=5.0)
+        self.assertGreater(reads.count(), 0, "the windows read the new key")
+
+        # The reset removes the keys and then writes the initial state.
+        self.assertTrue(ctl.eval("settings", """
+          const h = window.__pebbloKeySync;
+          await h.deleteAllProfileKeys(h.store.getState().settings);
+          h.store.getState().factoryReset();
+          return true;
+        """))
+        self.wait_held(ctl, LABELS, "", timeout=5.0)
+        self.assertIsNone(self.outside_lookup(DEFAULT_TARGET))
+
 
 class SecretWrites:
     """Counts the item writes and deletions that reach the Secret Service, watched on the bus."""
 
-    RULES = ["type='method_call',interface='org.freedesktop.Secret.Collection',member='CreateItem'",
+    RULES: list[str] = ["type='method_call',interface='org.freedesktop.Secret.Collection',member='CreateItem'",
              "type='method_call',interface='org.freedesktop.Secret.Item',member='Delete'",
              "type='method_call',interface='org.freedesktop.Secret.Item',member='SetSecret'"]
 
@@ -312,6 +351,15 @@ class SecretWrites:
             self._proc.wait(timeout=5)
         except subprocess.TimeoutExpired:
             self._proc.kill()
+
+
+class SecretReads(SecretWrites):
+    """Counts the look-ups that reach the Secret Service: every credential read and removal
+    searches for its item first."""
+
+    RULES = ["type='method_call',interface='org.freedesktop.Secret.Service',member='SearchItems'",
+             "type='method_call',interface='org.freedesktop.Secret.Service',member='GetSecrets'",
+             "type='method_call',interface='org.freedesktop.Secret.Item',member='GetSecret'"]
 
 
 class ScreenDesktop(Desktop):

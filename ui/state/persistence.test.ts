@@ -390,7 +390,7 @@ describe("the storage notice", () => {
     expect(seen).toEqual(["notSaved", null, "notSaved"]);
   });
 
-  it.each<[string, StorageProblemKind[], string | null]>([
+  it.each<[string, (StorageProblemKind | "dismiss" | "saved")[], string | null]>([
     ["the same problem twice is shown once", ["notSaved", "notSaved"], "notSaved"],
     ["a dismissed problem is not shown again", ["notSaved", "dismiss", "notSaved"], null],
     ["another problem after a dismissal is shown", ["imagesNotSaved", "dismiss", "notSaved"], "notSaved"],
@@ -401,8 +401,8 @@ describe("the storage notice", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const problems = createStorageProblems();
     for (const step of steps) {
-      if (step === ("dismiss" as string)) problems.dismiss();
-      else if (step === ("saved" as string)) problems.saved();
+      if (step === "dismiss") problems.dismiss();
+      else if (step === "saved") problems.saved();
       else problems.report(step);
     }
     expect(problems.current()?.kind ?? null).toBe(shown);
