@@ -2,7 +2,7 @@
 // component; the window needs nothing else.
 import { AgentPermissionPage } from "./AgentPermissionPage";
 import { BasicPage } from "./BasicPage";
-import { DataPendingPage } from "./DataPendingPage";
+import { DataPage } from "./DataPage";
 import { McpPage } from "./McpPage";
 import { MemoryPersonaPage } from "./MemoryPersonaPage";
 import { pendingPage } from "./PendingPage";
@@ -17,5 +17,5 @@ export const settingsPages: readonly SettingsPageEntry[] = [
   { id: "mcp", icon: "🔌", label: "MCP", Page: McpPage },
   { id: "memory", icon: "🧠", label: "记忆与人格", Page: MemoryPersonaPage },
   { id: "tools", icon: "⌘", label: "工具协议", Page: ToolsPage },
-  { id: "data", icon: "💾", label: "数据与更新", Page: DataPendingPage },
+  { id: "data", icon: "💾", label: "数据与更新", Page: DataPage },
 ];

@@ -1,0 +1,102 @@
+// The data page's actions: export, import and the reset. The questions are the web view's own
+// confirm dialogs; a dismissed one counts as declined.
+import { invoke, isInApp } from "../app/bridge";
+import { deleteAllProfileKeys, loadAllKeys, rereadStore } from "../state/keySync";
+import { storeName } from "../state/persist";
+import { storageProblemTexts } from "../state/storageProblem";
+import { restoreKeys } from "../state/restoreKeys";
+import { useAppStore } from "../state/store";
+import {
+  backupFileName,
+  backupText,
+  buildBackupDocument,
+  errorMessage,
+  importQuestion,
+  keepOnboardingDone,
+  offerDownload,
+  readBackupFile,
+  withKeysQuestion,
+} from "./backup";
+
+export async function exportBackup(keepKeys: boolean): Promise<void> {
+  if (keepKeys) {
+    if (!window.confirm(withKeysQuestion)) return;
+    // The keys are those this window holds: wait until they have been read, or "" goes out
+    // for keys that are stored.
+    try {
+      await loadAllKeys();
+    } catch (error) {
+      window.alert(`导出失败：${errorMessage(error)}`);
+      return;
+    }
+  }
+  const state = useAppStore.getState();
+  offerDownload(backupText(buildBackupDocument(state, keepKeys)), backupFileName(keepKeys));
+}
+
+/** Whether the store could keep what the import wrote. */
+export type ImportOutcome = "imported" | "declined" | "failed";
+
+/**
+ * Whether web storage now holds what the import put in the store. A write that did not fit is
+ * kept in memory only; images dropped to make it fit still count as stored.
+ */
+function importWasStored(): boolean {
+  const state = useAppStore.getState();
+  let stored: Record<string, unknown>;
+  try {
+    stored = (JSON.parse(localStorage.getItem(storeName) ?? "null") as { state: Record<string, unknown> }).state;
+  } catch {
+    return false;
+  }
+  const ids = (list: unknown) => (Array.isArray(list) ? list.map((item) => (item as { id?: unknown }).id) : null);
+  return (
+    JSON.stringify(ids(stored.sessions)) === JSON.stringify(ids(state.sessions)) &&
+    JSON.stringify(stored.todos) === JSON.stringify(state.todos) &&
+    JSON.stringify(stored.memories) === JSON.stringify(state.memories)
+  );
+}
+
+export async function importBackupFile(file: File): Promise<ImportOutcome> {
+  const read = await readBackupFile(file);
+  if ("failure" in read) {
+    window.alert(read.failure);
+    return "failed";
+  }
+  if (!window.confirm(importQuestion)) return "declined";
+  const store = useAppStore.getState();
+  const before = store.settings;
+  store.importBackup(keepOnboardingDone(read.value, before.onboardingDone));
+  if (typeof read.value === "object" && read.value !== null && !importWasStored()) {
+    // What the window shows must be what is stored.
+    window.alert(`导入失败：${storageProblemTexts.notSaved}`);
+    await rereadStore(useAppStore);
+    return "failed";
+  }
+  // A backup without keys must not cost the keys this window holds: its next save or key
+  // sync would delete them. Keys are never stored, so this writes no stored text.
+  const after = useAppStore.getState().settings;
+  if (after !== before) {
+    const kept = restoreKeys(before, after);
+    if (kept !== after) useAppStore.getState().updateSettings({ aiProfiles: kept.aiProfiles, apiKey: kept.apiKey });
+  }
+  return "imported";
+}
+
+/** "初始化": the keys go first, so the reset's storage signal makes every window read them gone. */
+export async function resetEverything(): Promise<void> {
+  try {
+    await deleteAllProfileKeys(useAppStore.getState().settings);
+  } catch (error) {
+    console.error("删除系统凭据失败:", error);
+  }
+  useAppStore.getState().factoryReset();
+  if (isInApp()) {
+    try {
+      await invoke("reset_onboarding");
+    } catch {
+      // The marker may stay; the next start then shows the pet.
+    }
+  }
+  window.location.reload();
+}
