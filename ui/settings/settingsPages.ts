@@ -1,6 +1,7 @@
 // The settings window's navigation, in the order shown. A page is added by giving its row its
 // component; the window needs nothing else.
 import { AgentPermissionPage } from "./AgentPermissionPage";
+import { AiModelPage } from "./AiModelPage";
 import { BasicPage } from "./BasicPage";
 import { DataPage } from "./DataPage";
 import { McpPage } from "./McpPage";
@@ -11,7 +12,7 @@ import type { SettingsPageEntry } from "./pageTypes";
 
 export const settingsPages: readonly SettingsPageEntry[] = [
   { id: "basic", icon: "🏠", label: "基础", Page: BasicPage },
-  { id: "ai", icon: "🤖", label: "AI 模型", Page: pendingPage("AI 模型") },
+  { id: "ai", icon: "🤖", label: "AI 模型", Page: AiModelPage },
   { id: "agent", icon: "🛡️", label: "Agent 权限", Page: AgentPermissionPage },
   { id: "skills", icon: "🧩", label: "Skill", Page: pendingPage("Skill") },
   { id: "mcp", icon: "🔌", label: "MCP", Page: McpPage },
