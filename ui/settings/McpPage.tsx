@@ -1,12 +1,10 @@
-import { useState } from "react";
 import { useAppStore } from "../state/store";
 import type { McpServer } from "../state/types";
 import { newId } from "../state/values";
 import { Badge, PageHeader, SectionCard, ToggleSwitch } from "./kit";
 import { fieldStyle, pillButtonStyle, plainButtonStyle } from "./kitStyles";
-import { listOf, removeById, replaceById } from "./listEditing";
+import { listOf, useListEditor } from "./listEditing";
 
-// Beyond this a backup import would cut the list, so the page stops adding before that.
 export const maxMcpServers = 20;
 
 const smallNote = { fontSize: 11, color: "#999", lineHeight: 1.6 } as const;
@@ -16,23 +14,18 @@ export function McpPage() {
   const servers = listOf<McpServer>(useAppStore((state) => state.settings.mcpServers));
   const themeColor = useAppStore((state) => state.settings.themeColor);
   const updateSettings = useAppStore((state) => state.updateSettings);
-  const [notice, setNotice] = useState("");
-  const store = (mcpServers: McpServer[]) => updateSettings({ mcpServers });
+  const editor = useListEditor(
+    servers,
+    (mcpServers) => updateSettings({ mcpServers }),
+    maxMcpServers,
+    `最多保存 ${maxMcpServers} 个 MCP 服务。`,
+  );
+  const { notice, edit } = editor;
   const enabled = servers.filter((s) => s.status === "enabled").length;
 
-  const add = () => {
-    if (servers.length >= maxMcpServers) {
-      setNotice(`最多保存 ${maxMcpServers} 个 MCP 服务。`);
-      return;
-    }
-    setNotice("");
-    store([...servers, { id: newId(), name: "新 MCP 服务", command: "", args: "", status: "disabled" }]);
-  };
-  const edit = (id: string, change: Partial<McpServer>) => store(replaceById(servers, id, change));
+  const add = () => editor.add({ id: newId(), name: "新 MCP 服务", command: "", args: "", status: "disabled" });
   const remove = (server: McpServer) => {
-    if (!window.confirm(`删除 MCP 服务「${server.name}」？`)) return;
-    setNotice("");
-    store(removeById(servers, server.id));
+    if (window.confirm(`删除 MCP 服务「${server.name}」？`)) editor.remove(server.id);
   };
 
   return (

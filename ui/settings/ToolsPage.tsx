@@ -1,13 +1,11 @@
-import { useState } from "react";
 import { useAppStore } from "../state/store";
 import type { AgentActionLog, CronTask } from "../state/types";
 import { newId } from "../state/values";
 import { builtinTools } from "../tools/toolRouter";
 import { Badge, PageHeader, SectionCard, SettingRow, ToggleSwitch } from "./kit";
 import { fieldStyle, pillButtonStyle, plainButtonStyle, statusColors } from "./kitStyles";
-import { listOf, removeById, replaceById } from "./listEditing";
+import { listOf, useListEditor } from "./listEditing";
 
-// Beyond this a backup import would cut the list, so the page stops adding before that.
 export const maxCronTasks = 50;
 const shownLogs = 8;
 
@@ -104,22 +102,17 @@ export function ToolsPage() {
   const themeColor = useAppStore((state) => state.settings.themeColor);
   const updateSettings = useAppStore((state) => state.updateSettings);
   const clearAgentActionLogs = useAppStore((state) => state.clearAgentActionLogs);
-  const [notice, setNotice] = useState("");
-  const store = (cronTasks: CronTask[]) => updateSettings({ cronTasks });
+  const editor = useListEditor(
+    tasks,
+    (cronTasks) => updateSettings({ cronTasks }),
+    maxCronTasks,
+    `最多保存 ${maxCronTasks} 个自动任务。`,
+  );
+  const { notice, edit } = editor;
   const enabled = tasks.filter((t) => t.status === "enabled").length;
 
-  const add = () => {
-    if (tasks.length >= maxCronTasks) {
-      setNotice(`最多保存 ${maxCronTasks} 个自动任务。`);
-      return;
-    }
-    setNotice("");
-    store([
-      ...tasks,
-      { id: newId(), name: "每日提醒", schedule: "0 9 * * *", prompt: "整理今天的待办并提醒我。", status: "disabled" },
-    ]);
-  };
-  const edit = (id: string, change: Partial<CronTask>) => store(replaceById(tasks, id, change));
+  const add = () =>
+    editor.add({ id: newId(), name: "每日提醒", schedule: "0 9 * * *", prompt: "整理今天的待办并提醒我。", status: "disabled" });
 
   return (
     <>
@@ -169,7 +162,7 @@ export function ToolsPage() {
                     on={task.status === "enabled"}
                     onChange={(on) => edit(task.id, { status: on ? "enabled" : "disabled" })}
                   />
-                  <button type="button" onClick={() => store(removeById(tasks, task.id))} style={plainButtonStyle}>
+                  <button type="button" onClick={() => editor.remove(task.id)} style={plainButtonStyle}>
                     删除
                   </button>
                 </div>
