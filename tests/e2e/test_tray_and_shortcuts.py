@@ -264,12 +264,16 @@ class TestShortcuts(TrayCase):
             self.keys("ctrl+alt+p")
             self.wait_visible(ctl, "pet", visible=False)
 
-    def tab_opens_in_place(self, ctl, keys: str, tab: str) -> None:
+    def park_dialog(self, ctl, x: int, y: int) -> None:
+        """The dialog hidden, last shown at (x, y)."""
         self.call(ctl, "open_dialog_window")
         self.wait_visible(ctl, "dialog")
-        self.move_window(ctl, "dialog", 50, 60)
+        self.move_window(ctl, "dialog", x, y)
         self.call(ctl, "close_dialog_window")
         self.wait_visible(ctl, "dialog", visible=False)
+
+    def tab_opens_in_place(self, ctl, keys: str, tab: str) -> None:
+        self.park_dialog(ctl, 50, 60)
         self.listen(ctl, "dialog", "open-tab")
         ctl.eval("dialog", FORGET)
         self.keys(keys)
@@ -283,11 +287,7 @@ class TestShortcuts(TrayCase):
         self.run_x("xsetroot", "-solid", "#FF0000")
         self.addCleanup(self.run_x, "xsetroot", "-def")
         self.move_window(ctl, "pet", 1300, 700)
-        self.call(ctl, "open_dialog_window")
-        self.wait_visible(ctl, "dialog")
-        self.move_window(ctl, "dialog", 100, 100)
-        self.call(ctl, "close_dialog_window")
-        self.wait_visible(ctl, "dialog", visible=False)
+        self.park_dialog(ctl, 100, 100)
         self.listen(ctl, "dialog", "screenshot-trigger")
         ctl.eval("dialog", FORGET)
 

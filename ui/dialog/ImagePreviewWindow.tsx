@@ -2,6 +2,7 @@
 import { type CSSProperties, useCallback, useEffect, useRef, useState } from "react";
 import { invoke, isInApp } from "../app/bridge";
 import { wheelZoom, zoomIn, zoomLabel, zoomOut } from "./previewZoom";
+import { usePanDrag } from "./usePanDrag";
 import { useShellEvents } from "./useShellEvents";
 
 interface PreviewImage {
@@ -9,13 +10,7 @@ interface PreviewImage {
   name: string | null;
 }
 
-interface Point {
-  x: number;
-  y: number;
-}
-
 const untitled = "图片预览";
-const origin: Point = { x: 0, y: 0 };
 
 // Every page may broadcast through the shell's event operation, so the payload is checked
 // rather than trusted; anything else leaves the shown image as it is.
@@ -79,15 +74,14 @@ export function ImagePreviewWindow() {
   const [serial, setSerial] = useState(0);
   const [broken, setBroken] = useState(false);
   const [zoom, setZoom] = useState(1);
-  const [offset, setOffset] = useState<Point>(origin);
-  const [drag, setDrag] = useState<{ pointer: Point; offset: Point } | null>(null);
+  const pan = usePanDrag();
   const stage = useRef<HTMLDivElement>(null);
 
+  const resetPan = pan.reset;
   const reset = useCallback(() => {
     setZoom(1);
-    setOffset(origin);
-    setDrag(null);
-  }, []);
+    resetPan();
+  }, [resetPan]);
 
   const close = useCallback(() => {
     reset();
@@ -145,7 +139,6 @@ export function ImagePreviewWindow() {
 
   const shown = image !== null && !broken;
   const name = image?.name || untitled;
-  const endDrag = () => setDrag(null);
 
   return (
     <main data-testid="image-preview-window" style={page}>
@@ -174,15 +167,9 @@ export function ImagePreviewWindow() {
       <div
         ref={stage}
         data-testid="image-preview-stage"
-        onMouseMove={(event) => {
-          if (!drag) return;
-          setOffset({
-            x: drag.offset.x + event.clientX - drag.pointer.x,
-            y: drag.offset.y + event.clientY - drag.pointer.y,
-          });
-        }}
-        onMouseUp={endDrag}
-        onMouseLeave={endDrag}
+        onMouseMove={pan.move}
+        onMouseUp={pan.end}
+        onMouseLeave={pan.end}
         style={{
           flex: 1,
           minHeight: 0,
@@ -190,7 +177,7 @@ export function ImagePreviewWindow() {
           alignItems: "center",
           justifyContent: "center",
           overflow: "hidden",
-          cursor: drag ? "grabbing" : shown ? "grab" : "default",
+          cursor: pan.isDragging ? "grabbing" : shown ? "grab" : "default",
         }}
       >
         {image && (
@@ -201,18 +188,15 @@ export function ImagePreviewWindow() {
             draggable={false}
             onError={() => setBroken(true)}
             onDoubleClick={reset}
-            onMouseDown={(event) => {
-              event.preventDefault();
-              setDrag({ pointer: { x: event.clientX, y: event.clientY }, offset });
-            }}
+            onMouseDown={pan.start}
             style={{
               display: broken ? "none" : "block",
               flex: "none",
               maxWidth: "calc(100vw - 56px)",
               maxHeight: "calc(100vh - 104px)",
-              transform: `translate(${offset.x}px, ${offset.y}px) scale(${zoom})`,
+              transform: `translate(${pan.offset.x}px, ${pan.offset.y}px) scale(${zoom})`,
               transformOrigin: "center",
-              transition: drag ? "none" : "transform 0.08s ease",
+              transition: pan.isDragging ? "none" : "transform 0.08s ease",
               boxShadow: "0 18px 70px rgba(0,0,0,0.36)",
             }}
           />

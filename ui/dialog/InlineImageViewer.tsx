@@ -1,16 +1,12 @@
 // The in-page image viewer, for when the preview window cannot be used.
 import { type CSSProperties, type MouseEvent, useEffect, useRef, useState } from "react";
+import { usePanDrag } from "./usePanDrag";
 
 export const minZoom = 0.5;
 export const maxZoom = 5;
 
 export function clampZoom(zoom: number): number {
   return Math.min(maxZoom, Math.max(minZoom, zoom));
-}
-
-interface Point {
-  x: number;
-  y: number;
 }
 
 const toolButton: CSSProperties = {
@@ -27,8 +23,7 @@ const toolButton: CSSProperties = {
 
 export function InlineImageViewer({ dataUrl, onClose }: { dataUrl: string; onClose(): void }) {
   const [zoom, setZoom] = useState(1);
-  const [offset, setOffset] = useState<Point>({ x: 0, y: 0 });
-  const [drag, setDrag] = useState<{ pointer: Point; offset: Point } | null>(null);
+  const pan = usePanDrag();
   const overlay = useRef<HTMLDivElement>(null);
 
   // React's wheel handlers are passive; only a listener of our own may stop the page scrolling.
@@ -45,9 +40,8 @@ export function InlineImageViewer({ dataUrl, onClose }: { dataUrl: string; onClo
 
   const reset = () => {
     setZoom(1);
-    setOffset({ x: 0, y: 0 });
+    pan.reset();
   };
-  const endDrag = () => setDrag(null);
   const stop = (event: MouseEvent) => event.stopPropagation();
 
   return (
@@ -64,7 +58,7 @@ export function InlineImageViewer({ dataUrl, onClose }: { dataUrl: string; onClo
         alignItems: "center",
         justifyContent: "center",
         padding: 18,
-        cursor: drag ? "grabbing" : "zoom-out",
+        cursor: pan.isDragging ? "grabbing" : "zoom-out",
       }}
     >
       <div onClick={stop} style={{ position: "absolute", top: 12, right: 14, display: "flex", gap: 6 }}>
@@ -87,29 +81,20 @@ export function InlineImageViewer({ dataUrl, onClose }: { dataUrl: string; onClo
         draggable={false}
         onClick={stop}
         onDoubleClick={reset}
-        onMouseDown={(event) => {
-          event.preventDefault();
-          setDrag({ pointer: { x: event.clientX, y: event.clientY }, offset });
-        }}
-        onMouseMove={(event) => {
-          if (!drag) return;
-          setOffset({
-            x: drag.offset.x + event.clientX - drag.pointer.x,
-            y: drag.offset.y + event.clientY - drag.pointer.y,
-          });
-        }}
-        onMouseUp={endDrag}
-        onMouseLeave={endDrag}
+        onMouseDown={pan.start}
+        onMouseMove={pan.move}
+        onMouseUp={pan.end}
+        onMouseLeave={pan.end}
         style={{
           maxWidth: "92vw",
           maxHeight: "86vh",
           borderRadius: 12,
           boxShadow: "0 24px 64px rgba(0,0,0,0.35)",
           background: "#fff",
-          transform: `translate(${offset.x}px, ${offset.y}px) scale(${zoom})`,
+          transform: `translate(${pan.offset.x}px, ${pan.offset.y}px) scale(${zoom})`,
           transformOrigin: "center",
-          transition: drag ? "none" : "transform 0.08s ease",
-          cursor: drag ? "grabbing" : zoom > 1 ? "grab" : "zoom-in",
+          transition: pan.isDragging ? "none" : "transform 0.08s ease",
+          cursor: pan.isDragging ? "grabbing" : zoom > 1 ? "grab" : "zoom-in",
         }}
       />
     </div>
