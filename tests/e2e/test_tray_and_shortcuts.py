@@ -64,28 +64,29 @@ class TrayCase(DesktopReachCase):
                                 env=self.desktop.env(), stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-        def stop():
-            if proc.poll() is None:
-                proc.terminate()
-                proc.wait(timeout=5)
-            wait_until(lambda: not has_tray_host(self.desktop.display), 5, message="the tray host gone")
-        self.addCleanup(stop)
+        self.addCleanup(self.stop_trayer, proc)
         wait_until(lambda: has_tray_host(self.desktop.display), 10, message="trayer owns the tray")
         return proc
 
     def stop_trayer(self, proc: subprocess.Popen) -> None:
-        proc.terminate()
-        proc.wait(timeout=5)
-        wait_until(lambda: not has_tray_host(self.desktop.display), 5, message="the tray host gone")
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait(timeout=10)
+        wait_until(lambda: not has_tray_host(self.desktop.display), 10, message="the tray host gone")
 
     def search(self, *args: str) -> list[int]:
         out = self.run_x("xdotool", "search", *args, check=False)
         return [int(line) for line in out.split()]
 
     def parents(self, xid: int) -> list[int]:
+        """The windows above `xid` up to the root; none for a window that has gone."""
         chain = []
         while True:
-            out = self.run_x("xwininfo", "-children", "-id", str(xid))
+            out = self.run_x("xwininfo", "-children", "-id", str(xid), check=False)
             m = re.search(r"Parent window id: (0x[0-9a-f]+)", out)
             if not m or "(the root window)" in out.split("Parent window id:")[1].split("\n")[0]:
                 return chain
