@@ -182,7 +182,7 @@ export function SetupStep({ onBack, onNext }: { onBack(): void; onNext(): void }
       )}
 
       <div style={{ display: "flex", gap: 10, marginTop: 22 }}>
-        <button type="button" onClick={onBack} style={secondaryButtonStyle}>
+        <button type="button" onClick={onBack} disabled={busy} style={secondaryButtonStyle}>
           返回
         </button>
         <button type="button" onClick={() => void confirm()} disabled={busy} style={primaryButtonStyle(color)}>
