@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "main/text_units.hpp"
+
 namespace pebblo {
 namespace {
 
@@ -100,7 +102,11 @@ std::string invalid_value(const json& value, std::string_view expected) {
 
 result<std::string> read_text(const json& value) {
   if (!value.is_string()) return error{0, invalid_type(value, "a string")};
-  return value.get<std::string>();
+  // The one malformed form a page's text can arrive in: a lone surrogate.
+  const auto& text = value.get_ref<const std::string&>();
+  for (std::size_t at = 0; at < text.size();)
+    if (!next_code_point(text, at)) return error{0, "invalid utf-16: lone surrogate found"};
+  return text;
 }
 
 result<bool> read_bool(const json& value) {

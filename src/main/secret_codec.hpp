@@ -17,7 +17,7 @@ std::string make_credential_target(std::string_view key);
 // Empty, or nothing but Unicode White_Space (U+3000 counts, U+FEFF does not).
 bool is_blank_key(std::string_view key);
 
-// `text` is UTF-8; a malformed sequence (which the JSON reader never lets through) is
+// `text` is UTF-8; a malformed sequence (which the argument reader never lets through) is
 // stored as U+FFFD.
 std::vector<std::uint8_t> encode_credential_blob(std::string_view text);
 

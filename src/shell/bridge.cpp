@@ -2,6 +2,7 @@
 
 #include <jsc/jsc.h>
 
+#include "main/page_message.hpp"
 #include "shell/portable/app_origin.hpp"
 #include "shell/scripts.hpp"
 
@@ -103,11 +104,12 @@ void connect_page_channel(ShellWindow& w) {
 }
 
 void GtkShell::page_call(ShellWindow& w, std::string_view message, std::function<void(std::string)> answer) {
-  json parsed = json::parse(message, nullptr, false);
-  if (!parsed.is_object() || !parsed.contains("name") || !parsed["name"].is_string()) {
+  auto read = parse_page_message(message);
+  if (!read || !read->is_object() || !read->contains("name") || !(*read)["name"].is_string()) {
     answer(reply_envelope(error{0, "调用被拒绝：消息格式无效"}));
     return;
   }
+  json& parsed = *read;
   std::string name = parsed["name"].get<std::string>();
   json args = parsed.contains("args") && parsed["args"].is_object() ? std::move(parsed["args"]) : json::object();
   Reply reply(*this, [answer = std::move(answer)](result<json> value) { answer(reply_envelope(value)); });

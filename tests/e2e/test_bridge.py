@@ -172,3 +172,47 @@ class TestCommandBridge(ProgramCase):
                 self.assertIn(outcome, ("reply", "rejected"))
         ctl.ping(timeout=5)
         self.assertTrue(program.running)
+
+    def test_lone_surrogates_reach_the_argument_reader_and_deep_nesting_is_refused(self):
+        program, ctl = self.launch(onboarded=True)
+        lone = "invalid utf-16: lone surrogate found"
+        calls = [
+            ("show_speech_window", {"text": "ab\ud83d"}, invalid("text", "show_speech_window", lone)),
+            ("handoff_speech_to_dialog", {"text": "\ud83d"}, invalid("text", "handoff_speech_to_dialog", lone)),
+            ("set_secret", {"key": "e2e-lone", "value": "sk-\ud83d"}, invalid("value", "set_secret", lone)),
+            ("show_speech_window", {"text": "ab\U0001F600"}, None),
+            ("handoff_speech_to_dialog", {"text": "\U0001F600"}, None),
+        ]
+        for name, args, expected in calls:
+            with self.subTest(name=name, args=ascii(args)):
+                outcome = self.invoke(ctl, "pet", name, args)
+                if expected is None:
+                    self.assertEqual(outcome, {"settled": "resolved", "value": None})
+                else:
+                    self.check(outcome, expected, name)
+
+        # Raw messages as a page script could post them, nested LEVELS deep where the payload goes.
+        post = """
+          const levels = LEVELS;
+          const deep = "[".repeat(levels) + "]".repeat(levels);
+          const raw = SHAPE.replace("DEEP", deep);
+          const reply = await window.webkit.messageHandlers.pebblo.postMessage(raw);
+          return JSON.parse(reply);
+        """
+        emit = '{"name":"event.emit","args":{"event":"e2e-deep","payload":DEEP}}'
+        http = '{"name":"ai_http_post","args":{"payload":{"url":"http://127.0.0.1:9/v1","body":DEEP}}}'
+        refused = {"ok": False, "error": "调用被拒绝：消息格式无效"}
+        for command, shape, levels, is_refused in [("event.emit", emit, 100000, True),
+                                                   ("ai_http_post", http, 200000, True),
+                                                   ("event.emit", emit, 500, False),
+                                                   ("ai_http_post", http, 500, False)]:
+            with self.subTest(command=command, levels=levels):
+                script = post.replace("LEVELS", str(levels)).replace("SHAPE", js(shape))
+                reply = ctl.eval("pet", script, timeout=20)
+                if is_refused:
+                    self.assertEqual(reply, refused)
+                else:
+                    self.assertNotEqual(reply, refused)
+                    self.assertIn("ok", reply)
+                ctl.ping(timeout=5)
+                self.assertTrue(program.running, "the program survived")
