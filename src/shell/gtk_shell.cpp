@@ -46,6 +46,15 @@ gboolean on_quit_signal(gpointer data) {
 
 }  // namespace
 
+void fail_to_start(const std::string& reason) {
+  std::string line = reason;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::fprintf(stderr, "Pebblo 启动失败：%s\n", line.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
 GtkShell::GtkShell(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
 
 GtkShell::~GtkShell() = default;
@@ -95,10 +104,7 @@ void GtkShell::start() {
 
   if (m_setup_hook) {
     auto done = m_setup_hook();
-    if (!done) {
-      std::fprintf(stderr, "Pebblo 启动失败：%s\n", done.error().message.c_str());
-      std::abort();
-    }
+    if (!done) fail_to_start(done.error().message);
   }
   m_is_setup_done = true;
 #ifdef PEBBLO_TEST_BUILD

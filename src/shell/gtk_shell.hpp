@@ -29,6 +29,10 @@ class TestControl;
 class Credentials;
 class GtkShell;
 
+// Ends a start that cannot go on: one line "Pebblo 启动失败：" and the reason on standard error,
+// then an abnormal end, without unwinding.
+[[noreturn]] void fail_to_start(const std::string& reason);
+
 // One of the six windows. Entries stay in the list after their window is destroyed, with
 // `window` and `view` null, so every later lookup by label finds nothing and does nothing.
 struct ShellWindow {

@@ -37,6 +37,9 @@ SingleInstance::~SingleInstance() {
 }
 
 int SingleInstance::run(int argc, char** argv) {
+  // GtkApplication opens the display as it registers, and a primary without one would end
+  // with GTK's own warning and exit code 1.
+  if (!gtk_init_check(nullptr, nullptr)) return run_without_display(argc, argv);
   m_app.reset(gtk_application_new(m_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
   connect_signal(G_APPLICATION(m_app.get()), "command-line", on_command_line, this);
   gerror_ptr failure;
@@ -61,6 +64,23 @@ int SingleInstance::run(int argc, char** argv) {
     connect_signal(G_APPLICATION(m_app.get()), "command-line", on_command_line, this);
   }
   return g_application_run(G_APPLICATION(m_app.get()), argc, argv);
+}
+
+// A second start needs no display to hand its command line over; only a primary does.
+int SingleInstance::run_without_display(int argc, char** argv) {
+  gobject_ptr<GApplication> probe(g_application_new(m_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  const bool registered = g_application_register(probe.get(), nullptr, nullptr);
+  if (registered && g_application_get_is_remote(probe.get())) {
+    g_application_run(probe.get(), argc, argv);
+    return 0;
+  }
+  const bool on_bus = registered && g_application_get_dbus_connection(probe.get()) != nullptr;
+  if (!on_bus && !claim_lock()) {
+    forward(argc, argv);
+    return 0;
+  }
+  const char* display = g_getenv("DISPLAY");
+  fail_to_start(display && *display ? std::string("无法连接显示服务器 ") + display : "无法连接显示服务器：没有设置 DISPLAY");
 }
 
 gint SingleInstance::on_command_line(GApplication* app, GApplicationCommandLine* command_line, gpointer data) {

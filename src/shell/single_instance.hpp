@@ -25,6 +25,7 @@ class SingleInstance {
  private:
   static gint on_command_line(GApplication* app, GApplicationCommandLine* command_line, gpointer data);
   static gboolean on_incoming(GSocketService* service, GSocketConnection* connection, GObject* source, gpointer data);
+  int run_without_display(int argc, char** argv);
   // The fallback without a bus. True when this process is the primary.
   bool claim_lock();
   void forward(int argc, char** argv);

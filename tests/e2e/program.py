@@ -164,10 +164,11 @@ class Program:
         except (ProcessLookupError, PermissionError):
             pass
 
-    def second_launch(self, args: Sequence[str] = (), timeout: float = 15.0) -> tuple[int, str]:
+    def second_launch(self, args: Sequence[str] = (), timeout: float = 15.0,
+                      extra_env: Optional[dict] = None) -> tuple[int, str]:
         """Starts another copy with the same folders (and no control socket) and returns its
         exit status and standard error."""
-        out = subprocess.run([self.executable, *args], env=self.env(control=False),
+        out = subprocess.run([self.executable, *args], env=self.env(control=False, extra=extra_env),
                              stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout,
                              cwd=self.folder, start_new_session=True)
         return out.returncode, out.stderr.decode("utf-8", "replace")

@@ -3,6 +3,7 @@ single instance and the signals that end the program."""
 
 import signal
 import time
+from pathlib import Path
 
 from case import LABELS, ProgramCase
 from control import wait_until
@@ -95,6 +96,20 @@ class TestFailingStart(ProgramCase):
         self.assertEqual(len(program.stderr_text().splitlines()), 1, program.stderr_text())
 
 
+    def test_without_a_display_the_start_fails_with_one_line(self):
+        program = self.new_program()
+        program.start(extra_env={"DISPLAY": unused_display()})
+        self.assertEqual(program.wait_exit(15), -signal.SIGABRT, program.stderr_text())
+        lines = program.stderr_text().splitlines()
+        self.assertEqual(len(lines), 1, program.stderr_text())
+        self.assertRegex(lines[0], r"^Pebblo 启动失败：\S")
+
+
+def unused_display() -> str:
+    number = next(n for n in range(900, 1000) if not Path(f"/tmp/.X11-unix/X{n}").exists())
+    return f":{number}"
+
+
 class TestSingleInstance(ProgramCase):
     def test_second_launch_exits_and_the_first_shows_its_window_again(self):
         # marker present, the window the first instance shows again, the second's arguments
@@ -116,6 +131,15 @@ class TestSingleInstance(ProgramCase):
                 self.assertTrue(program.running, "the first instance keeps running")
                 labels = [w["label"] for w in ctl.windows() if w.get("exists")]
                 self.assertEqual(labels, LABELS, "no second set of windows")
+
+    def test_a_second_launch_without_a_display_still_hands_over(self):
+        program, ctl = self.launch(onboarded=True)
+        self.assertEqual(self.invoke(ctl, "pet", "window.hide", {})["settled"], "resolved")
+        self.wait_visible(ctl, "pet", visible=False)
+        status, stderr = program.second_launch(extra_env={"DISPLAY": unused_display()})
+        self.assertEqual((status, stderr), (0, ""))
+        self.wait_visible(ctl, "pet")
+        self.assertTrue(program.running)
 
 
 class TestSignals(ProgramCase):
