@@ -1,6 +1,7 @@
 #include "main/pet_geometry.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pebblo {
 namespace {
@@ -25,8 +26,15 @@ PixelSize speech_size_for(std::size_t code_points) {
   return {340, 210};
 }
 
-PixelSize clamp_speech_size(std::uint32_t width, std::uint32_t height) {
-  return {std::clamp<std::uint32_t>(width, 220, 360), std::clamp<std::uint32_t>(height, 120, 280)};
+PixelSize clamp_speech_size(std::uint32_t width, std::uint32_t height, std::uint32_t scale) {
+  // Beyond any real display; keeps the limits far from overflowing.
+  const std::uint32_t s = std::clamp<std::uint32_t>(scale, 1, 16);
+  return {std::clamp<std::uint32_t>(width, 220 * s, 360 * s), std::clamp<std::uint32_t>(height, 120 * s, 280 * s)};
+}
+
+std::uint32_t integer_scale(double factor) {
+  if (!(factor >= 1.0)) return 1;  // also NaN
+  return static_cast<std::uint32_t>(std::lround(std::min(factor, 16.0)));
 }
 
 PixelSize pet_size_for(std::uint32_t size) {

@@ -16,8 +16,12 @@ inline constexpr PixelPoint kPetFallbackPosition{80, 120};
 
 // The bubble for a line of `code_points` characters: short, medium or long.
 PixelSize speech_size_for(std::size_t code_points);
-// The size the bubble's page asks for, kept within 220..360 × 120..280.
-PixelSize clamp_speech_size(std::uint32_t width, std::uint32_t height);
+// The size the bubble's page asks for, kept within 220..360 × 120..280 per unit of the
+// window's integer scale: the page asks in physical pixels, so a scaled display needs wider
+// limits for the same card.
+PixelSize clamp_speech_size(std::uint32_t width, std::uint32_t height, std::uint32_t scale = 1);
+// A window's scale factor as the whole number the limits are multiplied by; 1 when unknown.
+std::uint32_t integer_scale(double factor);
 // The pet `size` wide (kept within 160..220) and 40 px higher, for its mood bar.
 PixelSize pet_size_for(std::uint32_t size);
 

@@ -19,6 +19,19 @@
 namespace pebblo::shell {
 namespace {
 
+using feature_list_ptr = handle<WebKitFeatureList*, webkit_feature_list_unref>;
+
+void disable_feature(WebKitSettings* settings, const char* identifier) {
+  feature_list_ptr all(webkit_settings_get_all_features());
+  for (gsize i = 0; i < webkit_feature_list_get_length(all.get()); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(all.get(), i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+      return;
+    }
+  }
+}
+
 gobject_ptr<WebKitSettings> page_settings() {
   gobject_ptr<WebKitSettings> settings(webkit_settings_new());
   // Six small pages do not need the GPU; without it the one web process stays far smaller.
@@ -27,6 +40,10 @@ gobject_ptr<WebKitSettings> page_settings() {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
   webkit_settings_set_default_charset(settings.get(), "utf-8");
+  // Hidden windows keep their pages running: the pomodoro counts in the hidden dialog and the
+  // reminders in the pet page, which a shortcut hides. Throttled, a hidden page's one-second
+  // interval ticks every two seconds after a few ticks.
+  disable_feature(settings.get(), "HiddenPageDOMTimerThrottling");
   return settings;
 }
 

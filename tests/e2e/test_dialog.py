@@ -18,12 +18,15 @@ CHAT_PLACEHOLDER = "和当前 AI 助手对话…（Enter 发送，Shift+Enter �
 
 class LoopbackChat:
     """An OpenAI-compatible server on 127.0.0.1 that streams each queued reply piece by piece
-    and records what it was asked. Whole requests (the memory extraction after a reply) get
-    "nothing to remember"."""
+    and records what it was asked. Whole requests get the next of `whole` or, without one,
+    "nothing to remember" (the memory extraction after a reply). With `status` set, every
+    request is answered with that status and an error body."""
 
     def __init__(self, gap: float = 0.3):
         self.requests: list[dict] = []
         self.replies: list[list[str]] = []
+        self.whole: list[str] = []
+        self.status: int | None = None
         self.gap = gap
         server = self
 
@@ -35,8 +38,18 @@ class LoopbackChat:
                 length = int(self.headers.get("Content-Length", "0"))
                 body = json.loads(self.rfile.read(length) or b"null")
                 server.requests.append({"path": self.path, "headers": dict(self.headers), "json": body})
+                if server.status is not None:
+                    failure = json.dumps({"error": {"message": "server down"}}).encode()
+                    self.send_response(server.status)
+                    self.send_header("Content-Type", "application/json")
+                    self.send_header("Content-Length", str(len(failure)))
+                    self.end_headers()
+                    self.wfile.write(failure)
+                    return
                 if not body.get("stream"):
-                    whole = json.dumps({"choices": [{"index": 0, "message": {"role": "assistant", "content": "[]"}}]}).encode()
+                    content = server.whole.pop(0) if server.whole else "[]"
+                    whole = json.dumps({"choices": [{"index": 0, "message": {"role": "assistant", "content": content}}]},
+                                       ensure_ascii=False).encode()
                     self.send_response(200)
                     self.send_header("Content-Type", "application/json")
                     self.send_header("Content-Length", str(len(whole)))

@@ -389,6 +389,17 @@ WATCH_SPEECH = """
 """
 
 
+SPEECH_LINE = "return document.querySelector('[data-testid=\"speech-line\"]')?.textContent ?? null;"
+
+# As a pointer resting on the card would: the bubble then never closes by itself.
+HOLD_BUBBLE = """
+  const card = document.querySelector('[data-testid="speech-card"]');
+  if (!card) return false;
+  card.dispatchEvent(new MouseEvent("mouseover", { bubbles: true, relatedTarget: null }));
+  return true;
+"""
+
+
 class PetScreenCase(ProgramCase):
     """The pet on a screen of its own size; one screen per test class."""
 
@@ -419,6 +430,10 @@ class PetScreenCase(ProgramCase):
         self.addCleanup(program.stop)
         program, ctl = self.launch(onboarded=True, program=program)
         self.wait_visible(ctl, "pet")
+        # A line sent before the bubble's view has drawn and started listening would be missed.
+        wait_until(lambda: ctl.eval("speech", "return document.querySelector('[data-testid=\"speech-window\"]') !== null;"),
+                   10, message="the bubble's view")
+        time.sleep(0.3)
         return program, ctl
 
     def call(self, ctl, command, args=None, window="pet"):
@@ -434,6 +449,12 @@ class PetScreenCase(ProgramCase):
             got = self.geometry(ctl, label)
             return all(e is None or e == g for e, g in zip(expected, got)) and got
         return wait_until(matches, timeout, message=f"{label} at {expected}; now {self.geometry(ctl, label)}")
+
+    def wait_page_size(self, ctl, text, width, height):
+        """Waits until the bubble's page shows `text` and its window has the size it asks for."""
+        wait_until(lambda: when(ctl.eval("speech", SPEECH_LINE), lambda line: line == text), 5,
+                   message=f"the page shows {text[:8]}…")
+        return self.wait_geometry(ctl, "speech", (None, None, width, height))
 
     def move_from_outside(self, ctl, label, x, y):
         self.screen.run("xdotool", "windowmove", "--sync", str(ctl.window(label)["xid"]), str(x), str(y))
@@ -463,13 +484,15 @@ class TestPetAndSpeechWindows(PetScreenCase):
         pet_xid = ctl.window("pet")["xid"]
         wait_until(lambda: self.active_xid() == pet_xid, 5, message="the pet is active")
         self.assertTrue(ctl.eval("speech", WATCH_SPEECH))
-        texts = [("字" * 44, (260, 150)), ("a" * 45, (300, 180)), ("字" * 90, (300, 180)),
-                 ("a" * 91, (340, 210)), ("😀" * 50, (300, 180))]
+        # The page sizes its window to the line after each message (its rule in code units);
+        # the native sizes by code points that come first are covered by the core tests.
+        texts = [("字" * 44, (300, 126)), ("a" * 45, (300, 126)), ("字" * 90, (340, 162)),
+                 ("a" * 91, (340, 162)), ("😀" * 50, (340, 162)), ("字" * 10, (250, 124))]
         for text, (width, height) in texts:
             with self.subTest(length=len(text)):
                 self.call(ctl, "show_speech_window", {"text": text})
                 self.wait_visible(ctl, "speech")
-                self.wait_geometry(ctl, "speech", (None, None, width, height))
+                self.wait_page_size(ctl, text, width, height)
                 time.sleep(0.2)
                 self.assertFalse(ctl.window("speech")["focused"])
                 self.assertEqual(self.active_xid(), pet_xid, "the bubble took the focus")
@@ -481,6 +504,9 @@ class TestPetAndSpeechWindows(PetScreenCase):
         program, ctl = self.launch_pet()
         self.call(ctl, "show_speech_window", {"text": "你好"})
         self.wait_visible(ctl, "speech")
+        # The page's own size first, then sizes of the test's own; held open meanwhile.
+        self.wait_page_size(ctl, "你好", 250, 124)
+        self.assertTrue(ctl.eval("speech", HOLD_BUBBLE))
         # pet position, bubble size asked for, where the bubble goes
         cases = [((1000, 300), (250, 124), (1172, 320)),
                  ((1700, 300), (300, 180), (1408, 320)),
@@ -541,4 +567,5 @@ class TestPetOnTwoMonitors(PetScreenCase):
         # The bubble keeps to the pet's monitor.
         self.move_from_outside(ctl, "pet", 4400, 1300)
         self.call(ctl, "show_speech_window", {"text": "你好"})
-        self.wait_geometry(ctl, "speech", (4400 - 260 + 8, 1440 - 150, 260, 150))
+        self.wait_page_size(ctl, "你好", 250, 124)
+        self.wait_geometry(ctl, "speech", (4400 - 250 + 8, 1440 - 124, 250, 124))

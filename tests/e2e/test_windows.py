@@ -29,6 +29,9 @@ READ_INPUT = """
 """
 
 
+BUBBLE_CARET = "return document.activeElement?.placeholder === '和我说一句…';"
+
+
 class TestCloseToHide(ProgramCase):
     def type_into(self, xid, text):
         # Real key presses through XTEST into the active window, as a user types.
@@ -48,6 +51,10 @@ class TestCloseToHide(ProgramCase):
         for label, command, args in cases:
             with self.subTest(window=label):
                 self.show_or_skip(ctl, label, command, args)
+                if label == "speech":
+                    # The bubble puts the caret into its own input shortly after each line; the
+                    # test's input takes the focus only after that.
+                    wait_until(lambda: ctl.eval(label, BUBBLE_CARET), 5, message="the bubble's caret")
                 w = ctl.window(label)
                 self.assertTrue(ctl.eval(label, PREPARE_INPUT), "the input has the focus")
                 self.type_into(w["xid"], TYPED)

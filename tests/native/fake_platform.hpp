@@ -26,6 +26,7 @@ struct FakeWindow {
   PixelSize size{100, 100};
   PixelPoint position{0, 0};
   std::string title;
+  double scale = 1.0;
 };
 
 // What exit_now throws in place of ending the test process.
@@ -173,7 +174,7 @@ class FakePlatform : public Platform {
     return query<bool>("is_minimized", l, [](FakeWindow&) { return false; });
   }
   result<double> scale_factor_impl(std::string_view l) override {
-    return query<double>("scale_factor", l, [](FakeWindow&) { return 1.0; });
+    return query<double>("scale_factor", l, [](FakeWindow& w) { return w.scale; });
   }
   result<std::string> title_impl(std::string_view l) override {
     return query<std::string>("title", l, [](FakeWindow& w) { return w.title; });

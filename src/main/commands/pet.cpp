@@ -53,7 +53,8 @@ result<json> resize_speech_window(Context& ctx, const Args& args) {
   auto height = args.get<std::uint32_t>("height");
   if (!height) return height.error();
   if (!ctx.platform.has_window("speech")) return json(nullptr);
-  const PixelSize size = clamp_speech_size(*width, *height);
+  const auto scale = ctx.platform.scale_factor("speech");
+  const PixelSize size = clamp_speech_size(*width, *height, scale ? integer_scale(*scale) : 1);
   (void)ctx.platform.set_size("speech", size);
   place_speech_bubble(ctx.platform, size);
   return json(nullptr);

@@ -79,6 +79,17 @@ TEST_F(PetCommandsTest, ResizeSpeechClampsAndPlacesAgain) {
       << "the program resizes the bubble without touching its shadow or visibility";
 }
 
+TEST_F(PetCommandsTest, ResizeSpeechWidensItsLimitsOnAScaledDisplay) {
+  platform.windows["speech"].scale = 2.0;
+  EXPECT_EQ(call("resize_speech_window", {{"width", 500}, {"height", 248}}), nullptr);
+  EXPECT_EQ(speech().size, (PixelSize{500, 248}));
+  EXPECT_EQ(call("resize_speech_window", {{"width", 1000}, {"height", 10}}), nullptr);
+  EXPECT_EQ(speech().size, (PixelSize{720, 240}));
+  platform.failing.insert("scale_factor speech");
+  EXPECT_EQ(call("resize_speech_window", {{"width", 500}, {"height", 248}}), nullptr);
+  EXPECT_EQ(speech().size, (PixelSize{360, 248})) << "an unreadable scale counts as 1";
+}
+
 TEST_F(PetCommandsTest, ResizePetNeverMovesTheBubble) {
   platform.windows["speech"].visible = true;
   platform.windows["speech"].position = {5, 6};

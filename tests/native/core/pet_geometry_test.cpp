@@ -1,6 +1,8 @@
 // Sizes and places of the pet and its bubble, in physical pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "main/pet_geometry.hpp"
 
 namespace pebblo::testing {
@@ -16,14 +18,28 @@ TEST(SpeechSize, FollowsTheLengthInCharacters) {
   for (auto [n, size] : cases) EXPECT_EQ(speech_size_for(n), size) << n;
 }
 
-TEST(SpeechSize, TheBubblePageIsKeptWithinItsLimits) {
+TEST(SpeechSize, TheBubblePageIsKeptWithinItsLimitsPerUnitOfScale) {
   struct Case {
-    std::uint32_t width, height;
+    std::uint32_t width, height, scale;
     PixelSize size;
   };
-  const Case cases[] = {{1000, 10, {360, 120}}, {0, 0, {220, 120}}, {250, 124, {250, 124}},
-                        {4294967295u, 4294967295u, {360, 280}}};
-  for (const auto& c : cases) EXPECT_EQ(clamp_speech_size(c.width, c.height), c.size) << c.width << "x" << c.height;
+  const Case cases[] = {{1000, 10, 1, {360, 120}},
+                        {0, 0, 1, {220, 120}},
+                        {250, 124, 1, {250, 124}},
+                        {4294967295u, 4294967295u, 1, {360, 280}},
+                        {500, 248, 2, {500, 248}},
+                        {1000, 10, 2, {720, 240}},
+                        {250, 124, 2, {440, 240}},
+                        {250, 124, 0, {250, 124}},
+                        {4294967295u, 4294967295u, 4294967295u, {5760, 4480}}};
+  for (const auto& c : cases)
+    EXPECT_EQ(clamp_speech_size(c.width, c.height, c.scale), c.size) << c.width << "x" << c.height << " at " << c.scale;
+}
+
+TEST(SpeechSize, TheScaleIsAWholeNumberOfAtLeastOne) {
+  const std::pair<double, std::uint32_t> cases[] = {{1.0, 1}, {2.0, 2}, {1.5, 2}, {0.0, 1}, {-3.0, 1}, {1e300, 16}};
+  for (auto [factor, scale] : cases) EXPECT_EQ(integer_scale(factor), scale) << factor;
+  EXPECT_EQ(integer_scale(std::nan("")), 1u);
 }
 
 TEST(PetSize, IsTheSizeWithinLimitsAndFortyHigher) {
