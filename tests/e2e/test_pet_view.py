@@ -37,7 +37,11 @@ WATCH_BUBBLE = """
 
 # Types an answer into the bubble as React sees typing, then presses Enter.
 ANSWER = """
-  const input = document.querySelector('input[placeholder="和我说一句…"]');
+  let input = null;
+  for (let i = 0; i < 60 && !(input = document.querySelector('input[placeholder="和我说一句…"]')); i++) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  if (!input) return false;
   const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
   setValue.call(input, TEXT);
   input.dispatchEvent(new Event("input", { bubbles: true }));
