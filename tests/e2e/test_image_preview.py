@@ -74,6 +74,11 @@ class TestImagePreview(DesktopReachCase):
         xid = ctl.window("image-preview")["xid"]
         self.click(ctl, "全屏")
         wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in self.net_wm_state(xid), 5, message="full screen")
+        # Full screen outlasts a hide; only the button ends it.
+        self.keys("Escape")
+        self.wait_visible(ctl, "image-preview", visible=False)
+        self.open_from_dialog(ctl)
+        wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" in self.net_wm_state(xid), 5, message="still full screen")
         self.click(ctl, "全屏")
         wait_until(lambda: "_NET_WM_STATE_FULLSCREEN" not in self.net_wm_state(xid), 5, message="full screen off")
         self.wait_active(ctl, "image-preview")
