@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/url/utf8.hpp"
+
 namespace pebblo {
 namespace {
 
@@ -81,25 +83,8 @@ Scan scan(std::string_view text) {
   return out;
 }
 
-void append_code_point(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {  // a lone surrogate too: the three bytes that mark it as one
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The contents of a literal the parser has accepted, decoded with lone surrogates kept.
+// The contents of a literal the parser has accepted, decoded with each lone surrogate kept in
+// the three bytes UTF-8 would give it, were it a character.
 std::string decode_literal(std::string_view raw) {
   std::string out;
   out.reserve(raw.size());
@@ -121,7 +106,7 @@ std::string decode_literal(std::string_view raw) {
           i += 6;
         }
         i += 4;
-        append_code_point(out, c);
+        append_utf8(out, c);
         break;
       }
       default: out += escaped;  // '"', '\\' and '/'
