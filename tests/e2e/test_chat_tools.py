@@ -1,6 +1,6 @@
 """The built-in skills in the real dialog window: a window opened under the permission mode,
-the pointer moved, counts that are no coordinates, everyday chat that reaches the AI, and a
-web search through a loopback search service."""
+the pointer moved, counts that are no coordinates, everyday chat that reaches the AI, a web
+search through a loopback search service, and a skill answering in the speech bubble."""
 
 from __future__ import annotations
 
@@ -20,6 +20,22 @@ LAST_ASSISTANT = """
 AGENT_LOG = """
   return JSON.parse(localStorage.getItem('pebblo-store')).state.agentActionLogs
     .map((log) => [log.toolName, log.status, log.source]);
+"""
+
+SPEECH_SEND = """
+  const input = document.querySelector('[data-testid="speech-window"] input');
+  if (!input) return false;
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  setValue.call(input, TEXT);
+  input.dispatchEvent(new Event("input", { bubbles: true }));
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  document.querySelector('[data-testid="speech-window"] button[title="发送"]').click();
+  return true;
+"""
+
+SPEECH_REPLY = """
+  const replies = [...document.querySelectorAll('[data-testid="speech-reply"]')].map((e) => e.textContent);
+  return replies.length > 0 && replies.at(-1) !== "正在想…" ? replies.at(-1) : null;
 """
 
 
@@ -151,3 +167,18 @@ class TestChatTools(DesktopReachCase):
         posts = [r for r in search.requests if r["method"] == "POST"]
         self.assertEqual(posts, [{"method": "POST", "path": "/nibbo/api/web-search", "json": {"query": "pebblo 新闻"}}])
         self.assertEqual({r["path"] for r in search.requests}, {"/nibbo/api/web-search"}, "no AI request")
+
+    def test_the_speech_bubble_lists_the_todos(self):
+        server = self.chat_server()
+        program, ctl = self.open_dialog(f"{server.url}/v1")
+        wait_until(lambda: ctl.eval("speech", "return JSON.parse(localStorage.getItem('pebblo-store'))"
+                                              ".state.settings.baseUrl;") == f"{server.url}/v1", 5,
+                   message="the bubble took over the settings")
+        self.call(ctl, "show_speech_window", {"text": "在呢"})
+        sent = wait_until(lambda: ctl.eval("speech", SPEECH_SEND.replace("TEXT", js("列出待办"))), 5,
+                          message="the bubble's input")
+        self.assertTrue(sent)
+        reply = wait_until(lambda: ctl.eval("speech", SPEECH_REPLY), 10, message="the bubble's answer")
+        self.assertEqual(reply, "工具执行记录：todo.list\n当前没有未完成待办。")
+        self.assertEqual(ctl.eval("speech", AGENT_LOG), [["todo.list", "已处理", "speech"]])
+        self.assertEqual([r for r in server.requests if r["json"].get("stream")], [])
