@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setBridgeForTests } from "../app/bridge";
+import { deferred } from "../app/testing/deferred";
 import { fakeShell } from "../app/testing/fakeShell";
 import { streamChatReply } from "../ai/entry";
 import { abortError } from "../ai/errors";
@@ -31,16 +32,6 @@ vi.mock("./CropEditor", async () => {
 const stream = vi.mocked(streamChatReply);
 const extract = vi.mocked(extractMemories);
 const route = vi.mocked(routeToolRequest);
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 /** A reply the test feeds piece by piece; it stops with an AbortError when its signal aborts. */
 function scriptedReply() {

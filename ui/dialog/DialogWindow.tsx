@@ -19,7 +19,8 @@ import { MessageList } from "./MessageList";
 import { SessionToolbar } from "./SessionToolbar";
 import { TabBody } from "./TabBody";
 import { toolRecord } from "./toolRecord";
-import { routeToolRequest, type ToolContext, type ToolResult } from "../tools/toolRouter";
+import { toolContextOf } from "../tools/toolContext";
+import { routeToolRequest, type ToolResult } from "../tools/toolRouter";
 import { useAttachments, type ScreenshotResult } from "./useAttachments";
 import { useDesktopConfirmation } from "./useDesktopConfirmation";
 import { useReply } from "./useReply";
@@ -89,18 +90,7 @@ export function DialogWindow() {
 
     if (!image && !file) {
       const s = useAppStore.getState();
-      const context: ToolContext = {
-        todos: s.todos,
-        memories: s.memories,
-        pomodoro: s.pomodoro,
-        settings: s.settings,
-        addTodo: s.addTodo,
-        addMemory: s.addMemory,
-        startPomodoro: s.startPomodoro,
-        pausePomodoro: s.pausePomodoro,
-        resetPomodoro: s.resetPomodoro,
-        confirmDesktopAction: askDesktopConfirmation,
-      };
+      const context = toolContextOf(s, askDesktopConfirmation);
       let result: ToolResult;
       try {
         result = await routeToolRequest(turn.prompt, context);

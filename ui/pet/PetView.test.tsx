@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { completeOnce } from "../ai/entry";
 import { setBridgeForTests } from "../app/bridge";
+import { deferred } from "../app/testing/deferred";
 import { fakeShell } from "../app/testing/fakeShell";
 import { initialState } from "../state/createStore";
 import { useAppStore } from "../state/store";
@@ -11,16 +12,6 @@ import { skinStorageKey } from "./skins";
 
 vi.mock("../ai/entry", () => ({ completeOnce: vi.fn() }));
 const complete = vi.mocked(completeOnce);
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 const state = () => useAppStore.getState();
 const pet = () => screen.getByTitle("单击互动");

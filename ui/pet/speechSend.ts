@@ -11,7 +11,8 @@ import { toolRecord } from "../dialog/toolRecord";
 import { trimHistory } from "../state/history";
 import { useAppStore } from "../state/store";
 import type { ChatMessage } from "../state/types";
-import { needsMainDialog, routeToolRequest, type ToolContext } from "../tools/toolRouter";
+import { toolContextOf } from "../tools/toolContext";
+import { needsMainDialog, routeToolRequest } from "../tools/toolRouter";
 
 export const handoffReply = "这个操作需要在主对话窗口里确认。我已经帮你打开主对话，并把内容填好了。";
 export const emptyReply = "我刚才没有收到有效回复。";
@@ -45,19 +46,7 @@ async function handOff(text: string, hooks: SpeechAnswerHooks): Promise<void> {
 
 /** True when a local tool answered. */
 async function answerWithTools(text: string, hooks: SpeechAnswerHooks): Promise<boolean> {
-  const s = useAppStore.getState();
-  const context: ToolContext = {
-    todos: s.todos,
-    memories: s.memories,
-    pomodoro: s.pomodoro,
-    settings: s.settings,
-    addTodo: s.addTodo,
-    addMemory: s.addMemory,
-    startPomodoro: s.startPomodoro,
-    pausePomodoro: s.pausePomodoro,
-    resetPomodoro: s.resetPomodoro,
-    confirmDesktopAction: (question) => hooks.confirm(question),
-  };
+  const context = toolContextOf(useAppStore.getState(), (question) => hooks.confirm(question));
   const result = await routeToolRequest(text, context);
   if (!result.handled) return false;
   const record = toolRecord(result, "speech");
