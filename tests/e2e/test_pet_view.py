@@ -252,8 +252,9 @@ class TestSpeechBubble(PetViewCase):
     def test_a_line_left_alone_hides_after_twelve_seconds_and_a_resting_pointer_keeps_it(self):
         program, ctl = self.start_pet()
         self.park_pointer()
-        self.show_line(ctl, "你好")
+        # From before the call: the page arms its timer once the line has reached it.
         shown = time.monotonic()
+        self.show_line(ctl, "你好")
         self.wait_visible(ctl, "speech", visible=False, timeout=15)
         self.assertGreaterEqual(time.monotonic() - shown, 12.0)
         self.assertLess(time.monotonic() - shown, 13.0)
