@@ -1,4 +1,63 @@
-// Placeholder for the reminder scheduler of the pet window; it draws nothing.
+// Plans the reminders of the pet window from its store copy. Changes made in other windows
+// arrive here through the storage sync, so this is the one window that notifies.
+import { useEffect } from "react";
+import { useAppStore } from "../state/store";
+import type { AppStore, TodoItem } from "../state/types";
+import { notify } from "./notify";
+import { reminderScheduler, reminderTitle, type ReminderScheduler } from "./reminderScheduler";
+
+const dueEvent = "有待办到时间啦";
+const dueExp = 2;
+
+function hasDueTime(t: TodoItem): t is TodoItem & { dueAt: number } {
+  return t.dueAt !== undefined && t.dueAt !== 0;
+}
+
+function catchUpBody(overdue: TodoItem[]): string {
+  if (overdue.length === 1) return overdue[0].text;
+  return `有 ${overdue.length} 个待办已到时间，先看看「${overdue[0].text}」？`;
+}
+
+function recordDue(store: AppStore, ids: string[]): void {
+  for (const id of ids) store.markTodoNotified(id);
+  store.pushPetEvent(dueEvent);
+  store.gainExp(dueExp);
+}
+
+/**
+ * One re-plan: every timer dropped, the to-dos that fell due unwatched caught up in one
+ * notification, the future ones given a timer each. Reads the store as it is now, so a
+ * second run over the same state finds them marked and notifies nothing twice.
+ */
+export function replanReminders(read: () => AppStore, scheduler: ReminderScheduler): void {
+  scheduler.cancelAll();
+  const state = read();
+  if (!state.settings.enableNotification) return;
+  const now = Date.now();
+  const overdue: TodoItem[] = [];
+  const future: Array<TodoItem & { dueAt: number }> = [];
+  for (const t of state.todos) {
+    if (t.done || !hasDueTime(t) || t.notifiedAt) continue;
+    if (t.dueAt > now) future.push(t);
+    // Its own timer's notification is still out; that firing marks it.
+    else if (!scheduler.isFiring(t.id)) overdue.push(t);
+  }
+  if (overdue.length > 0) {
+    notify(reminderTitle, catchUpBody(overdue)).catch(() => {});
+    recordDue(state, overdue.map((t) => t.id));
+  }
+  for (const t of future) {
+    scheduler.schedule({ id: t.id, text: t.text, dueAt: t.dueAt, fired: false }, (id) => recordDue(read(), [id]));
+  }
+}
+
+/** Draws nothing; re-plans whenever the to-do list is replaced or notifications are switched. */
 export function ReminderRunner() {
+  const todos = useAppStore((s) => s.todos);
+  const enabled = useAppStore((s) => s.settings.enableNotification);
+  useEffect(() => {
+    replanReminders(useAppStore.getState, reminderScheduler);
+    return () => reminderScheduler.cancelAll();
+  }, [todos, enabled]);
   return null;
 }

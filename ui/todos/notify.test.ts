@@ -1,30 +1,8 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { setBridgeForTests, type PebbloShell } from "../app/bridge";
+import { setBridgeForTests } from "../app/bridge";
 import { ensureNotificationPermission, notify } from "./notify";
-
-type Permission = "default" | "granted" | "denied";
-
-/** The page's Notification object as the web view gives it: a permission, a request, a constructor. */
-function installNotification(permission: Permission, requestAnswer: Permission = "denied") {
-  const shown: Array<{ title: string; options: unknown }> = [];
-  const requestPermission = vi.fn(async () => requestAnswer);
-  class FakeNotification {
-    static permission = permission;
-    static requestPermission = requestPermission;
-    constructor(title: string, options?: unknown) {
-      shown.push({ title, options });
-    }
-  }
-  vi.stubGlobal("Notification", FakeNotification);
-  return { shown, requestPermission };
-}
-
-function installShell(answer: () => Promise<unknown>) {
-  const invoke = vi.fn<PebbloShell["invoke"]>(answer);
-  setBridgeForTests({ invoke, listen: async () => () => {} });
-  return invoke;
-}
+import { installNotification, installShell, type Permission } from "./testing/fakeNotification";
 
 afterEach(() => {
   vi.unstubAllGlobals();
