@@ -3,9 +3,9 @@ import type { CSSProperties } from "react";
 import { GrowthPanel } from "../pet/GrowthPanel";
 import { PomodoroPanel } from "../pet/PomodoroPanel";
 import type { AppSettings } from "../state/types";
+import { TodoPanel } from "../todos/TodoPanel";
 import { ClockCard } from "./ClockCard";
 import type { DialogTab } from "./dialogTabs";
-import { TodoPanel } from "./tabPanels";
 
 const tabBox: CSSProperties = { flex: 1, minHeight: 0, overflowY: "auto", padding: 14 };
 

@@ -5,13 +5,10 @@ import { useAppStore } from "../state/store";
 import type { AppStore, TodoItem } from "../state/types";
 import { notify } from "./notify";
 import { reminderScheduler, reminderTitle, type ReminderScheduler } from "./reminderScheduler";
+import { dueTimeOf } from "./todoDue";
 
 const dueEvent = "有待办到时间啦";
 const dueExp = 2;
-
-function hasDueTime(t: TodoItem): t is TodoItem & { dueAt: number } {
-  return t.dueAt !== undefined && t.dueAt !== 0;
-}
 
 function catchUpBody(overdue: TodoItem[]): string {
   if (overdue.length === 1) return overdue[0].text;
@@ -33,21 +30,21 @@ export function replanReminders(read: () => AppStore, scheduler: ReminderSchedul
   scheduler.cancelAll();
   const state = read();
   if (!state.settings.enableNotification) return;
-  const now = Date.now();
   const overdue: TodoItem[] = [];
-  const future: Array<TodoItem & { dueAt: number }> = [];
+  const onFire = (id: string) => recordDue(read(), [id]);
   for (const t of state.todos) {
-    if (t.done || !hasDueTime(t) || t.notifiedAt) continue;
-    if (t.dueAt > now) future.push(t);
+    const dueAt = dueTimeOf(t);
+    if (t.done || dueAt === undefined || t.notifiedAt) continue;
+    // The scheduler's own clock reading decides what is still ahead, so a to-do falling due
+    // during the re-plan is either planned or caught up, never neither.
+    scheduler.schedule({ id: t.id, text: t.text, dueAt, fired: false }, onFire);
+    if (scheduler.timers.has(t.id)) continue;
     // Its own timer's notification is still out; that firing marks it.
-    else if (!scheduler.isFiring(t.id)) overdue.push(t);
+    if (!scheduler.isFiring(t.id)) overdue.push(t);
   }
   if (overdue.length > 0) {
     notify(reminderTitle, catchUpBody(overdue)).catch(() => {});
     recordDue(state, overdue.map((t) => t.id));
-  }
-  for (const t of future) {
-    scheduler.schedule({ id: t.id, text: t.text, dueAt: t.dueAt, fired: false }, (id) => recordDue(read(), [id]));
   }
 }
 
