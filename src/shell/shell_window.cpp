@@ -3,6 +3,7 @@
 
 #include "shell/bridge.hpp"
 #include "shell/gtk_shell.hpp"
+#include "shell/notifications.hpp"
 #include "shell/page_guard.hpp"
 #include "shell/portable/app_origin.hpp"
 #ifdef PEBBLO_TEST_BUILD
@@ -198,6 +199,8 @@ void GtkShell::create_window(const WindowSpec& spec) {
     webkit_web_view_set_background_color(w.view, &clear);
   }
   guard_page(w.view);
+  if (m_allow_notifications)
+    send_page_notifications(w.view, {m_context->identity.product_name, m_context->identity.identifier});
 #ifdef PEBBLO_TEST_BUILD
   if (m_test_control) m_test_control->attach_view(w);
 #endif

@@ -103,10 +103,22 @@ TEST_F(DialogCommands, ToggleHidesAVisibleDialogAndPlacesAHiddenOneWithoutAnEven
 }
 
 TEST_F(DialogCommands, TheTodoPanelOpensWhereTheUserLeftTheDialog) {
-  platform.windows["dialog"].position = {-300, 900};
-  EXPECT_EQ(call("open_todo_panel").reply(), json(nullptr));
-  EXPECT_EQ(platform.log(), (Lines{R"(emit open-tab "todo")", "show dialog", "focus dialog"}));
-  EXPECT_EQ(dialog_at(), (PixelPoint{-300, 900}));
+  struct {
+    const char* command;
+    const char* event;
+  } cases[] = {{"open_todo_panel", R"(emit open-tab "todo")"}, {"quick_add_reminder", R"(emit open-tab "todo-add")"}};
+  for (const auto& c : cases) {
+    reset();
+    platform.windows["dialog"].position = {-300, 900};
+    EXPECT_EQ(call(c.command).reply(), json(nullptr)) << c.command;
+    EXPECT_EQ(platform.log(), (Lines{c.event, "show dialog", "focus dialog"})) << c.command;
+    EXPECT_EQ(dialog_at(), (PixelPoint{-300, 900})) << c.command;
+  }
+  // Without a dialog there is nothing to show, and still no failure.
+  reset();
+  platform.windows.erase("dialog");
+  EXPECT_EQ(call("quick_add_reminder").reply(), json(nullptr));
+  EXPECT_EQ(platform.log(), Lines{});
 }
 
 TEST_F(DialogCommands, HandoffShowsTheDialogBesideThePetThenSendsTheDraft) {
