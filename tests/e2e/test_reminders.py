@@ -152,14 +152,31 @@ class TestReminders(ProgramCase):
         self.assertLessEqual(call.at, due_ms / 1000 + margin, "within 3 s of its time")
         return call
 
+    def open_panel(self, ctl) -> None:
+        """Shows the dialog on its to-do tab. The dialog's view loads on its own after the page,
+        so a tab event sent before it listens is asked again."""
+        def shown():
+            self.show_or_skip(ctl, "dialog", "open_todo_panel", {})
+            try:
+                return wait_until(lambda: self.panel(ctl)["shown"] or None, 1)
+            except AssertionError:
+                return None
+        wait_until(shown, 10, interval=0.2, message="the to-do tab")
+
     def add_in_panel(self, ctl, text: str) -> dict:
         script = ADD_IN_PANEL.replace("PLACEHOLDER", js(PANEL_PLACEHOLDER)).replace("TEXT", js(text))
-        return wait_until(lambda: ctl.eval("dialog", script), 5, message="the to-do added in the panel")
+        todo = ctl.eval("dialog", script)
+        self.assertIsNotNone(todo, "the to-do added in the panel")
+        return todo
 
     def test_exactly_one_window_notifies_a_due_todo_also_with_the_pet_hidden(self):
         program, ctl = self.launch(onboarded=True)
+        print("D00", ctl.eval("dialog", """window.__e2eLoaded = 1; window.__ev = [];
+          window.__PEBBLO_SHELL__.listen("open-tab", (e) => window.__ev.push([performance.now(), e.payload]));
+          new MutationObserver(() => { const t = document.querySelector('[role=tab][aria-selected=true]')?.textContent; if (window.__ev.at(-1)?.[1] !== t) window.__ev.push([performance.now(), t]); }).observe(document.body, {subtree: true, childList: true, attributes: true});
+          return [performance.timeOrigin]"""))
         self.store_todos(ctl, [])
-        self.show_or_skip(ctl, "dialog", "open_todo_panel", {})
+        self.open_panel(ctl)
         self.show_or_skip(ctl, "settings", "open_settings", {})
         for pet_hidden in (False, True):
             with self.subTest(pet_hidden=pet_hidden):
@@ -186,7 +203,7 @@ class TestReminders(ProgramCase):
         got = calls.calls()
         self.assertEqual([(c.summary, c.body) for c in got], [(TITLE, "有 2 个待办已到时间，先看看「交报告」？")])
 
-        self.show_or_skip(ctl, "dialog", "open_todo_panel", {})
+        self.open_panel(ctl)
         rows = wait_until(lambda: (lambda r: r if len(r) == 2 and all(" · 已提醒" in d for d in r) else None)(
             self.panel(ctl)["rows"]), 5, message="both rows notified")
         self.assertTrue(all(d.endswith(" · 已过期 · 已提醒") for d in rows), rows)
@@ -221,7 +238,7 @@ class TestReminders(ProgramCase):
     def test_the_quick_reminder_entry_shows_the_todo_tab_where_the_dialog_was(self):
         program, ctl = self.launch(onboarded=True)
         self.store_todos(ctl, [])
-        self.show_or_skip(ctl, "dialog", "open_dialog_window", {})
+        self.open_panel(ctl)
         for how in ("command", "shortcut"):
             with self.subTest(how=how):
                 self.assertIn("对话", ctl.eval("dialog", CHAT_TAB))
@@ -240,3 +257,4 @@ class TestReminders(ProgramCase):
                 self.assertEqual((window["x"], window["y"]), (before["x"], before["y"]))
                 time.sleep(0.3)
                 self.assertFalse(self.panel(ctl)["fieldFocused"])
+
