@@ -13,9 +13,9 @@
 //   newPage()      another page of the same context: a second window sharing the storage
 //   consoleErrors  console errors and uncaught exceptions of every page of the test, as texts
 //
-// Contexts run in the Asia/Shanghai time zone; a test that needs another one says so with
-// `theTest.contextOptions = { timezoneId: "…" }` (any Playwright context option). Fake time is
-// Playwright's page.clock.
+// Contexts run in the machine's time zone; a test that needs a set one says so with
+// `theTest.contextOptions = { timezoneId: "Asia/Shanghai" }` (any Playwright context option).
+// Fake time is Playwright's page.clock.
 //
 // A test fails when it throws (use node:assert/strict) or when consoleErrors is not empty at
 // its end; a test that expects an error checks it and empties the list. Every wait is bounded:
@@ -111,10 +111,8 @@ function pageErrors(errors) {
   return `the page wrote errors:\n  ${errors.join("\n  ")}`;
 }
 
-const defaultContextOptions = { timezoneId: "Asia/Shanghai" };
-
 async function runTest(browser, baseUrl, test) {
-  const context = await browser.newContext({ ...defaultContextOptions, ...test.fn.contextOptions });
+  const context = await browser.newContext({ ...test.fn.contextOptions });
   context.setDefaultTimeout(actionTimeoutMs);
   context.setDefaultNavigationTimeout(navigationTimeoutMs);
   const consoleErrors = [];

@@ -179,3 +179,13 @@ export async function badgeFiltersAndClearingDone(ctx) {
   await filter("未完成");
   assert.equal(await page.getByText("暂无待办，休息一下～ 🎉").count(), 1);
 }
+
+// Every test here reads local dates; they run in the zone of the program's users.
+for (const test of [
+  addingByWordsOrTimeFieldInShanghai,
+  blankTextAndComposingEnterAddNothing,
+  marksAndTheSnooze,
+  badgeFiltersAndClearingDone,
+]) {
+  test.contextOptions = { timezoneId: "Asia/Shanghai" };
+}
