@@ -7,6 +7,10 @@
 // Windows are named by label. A label without a window is a normal outcome: every
 // window operation on it does nothing and reports `error{kNoWindow, …}`; callers that
 // the design says must not fail simply drop the result.
+//
+// Every position crossing the public methods is in desktop coordinates: the primary
+// monitor's top-left corner is (0, 0), and monitors left of or above it have negative
+// coordinates (platform/screen.hpp). The *_impl methods work in the backend's own.
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +46,15 @@ struct PixelPoint {
   bool operator==(const PixelPoint&) const = default;
 };
 
+// A point between desktop coordinates and the backend's, `primary_origin` being the primary
+// monitor's top-left in the backend's (see platform/screen.hpp for one coordinate).
+inline PixelPoint to_desktop(PixelPoint backend, PixelPoint primary_origin) {
+  return PixelPoint{to_desktop(backend.x, primary_origin.x), to_desktop(backend.y, primary_origin.y)};
+}
+inline PixelPoint to_backend(PixelPoint desktop, PixelPoint primary_origin) {
+  return PixelPoint{to_backend(desktop.x, primary_origin.x), to_backend(desktop.y, primary_origin.y)};
+}
+
 // A monitor's rectangle in physical pixels and its scale factor.
 struct Monitor {
   PixelPoint origin;
@@ -70,11 +83,13 @@ class Platform {
   result<bool> is_focused(std::string_view label) { return is_focused_impl(label); }
   result<PixelSize> outer_size(std::string_view label) { return outer_size_impl(label); }
   result<PixelSize> inner_size(std::string_view label) { return inner_size_impl(label); }
-  result<PixelPoint> outer_position(std::string_view label) { return outer_position_impl(label); }
+  result<PixelPoint> outer_position(std::string_view label) { return desktop_of(outer_position_impl(label)); }
   // The top-left of the client area; the same as the outer position for frameless windows.
-  result<PixelPoint> inner_position(std::string_view label) { return inner_position_impl(label); }
+  result<PixelPoint> inner_position(std::string_view label) { return desktop_of(inner_position_impl(label)); }
   result<void> set_size(std::string_view label, PixelSize size) { return set_size_impl(label, size); }
-  result<void> set_position(std::string_view label, PixelPoint at) { return set_position_impl(label, at); }
+  result<void> set_position(std::string_view label, PixelPoint at) {
+    return set_position_impl(label, to_backend(at, primary_origin()));
+  }
   // Restores a minimised window; one that is not minimised stays as it is.
   result<void> unminimize(std::string_view label) { return unminimize_impl(label); }
   result<void> set_always_on_top(std::string_view label, bool on) { return set_always_on_top_impl(label, on); }
@@ -87,8 +102,8 @@ class Platform {
   result<double> scale_factor(std::string_view label) { return scale_factor_impl(label); }
   result<std::string> title(std::string_view label) { return title_impl(label); }
   // The monitor the window is on (the primary monitor when it is on none).
-  result<Monitor> current_monitor(std::string_view label) { return current_monitor_impl(label); }
-  result<Monitor> primary_monitor() { return primary_monitor_impl(); }
+  result<Monitor> current_monitor(std::string_view label) { return desktop_of(current_monitor_impl(label)); }
+  result<Monitor> primary_monitor() { return desktop_of(primary_monitor_impl()); }
   // Starts a window move with the mouse, only while the left button is still held.
   result<void> start_dragging(std::string_view label) { return start_dragging_impl(label); }
   // Asks the window to close. The close happens after the current command has returned,
@@ -161,23 +176,31 @@ class Platform {
     std::abort();  // a backend that returned broke its promise
   }
 
-  // --- screen and pointer (main thread only; desktop coordinates, see platform/screen.hpp) ---
-  // The primary monitor in the backend's coordinates; the whole screen when none is primary.
-  // An error means the screen cannot be reached at all.
-  result<ScreenRect> primary_screen_rect() { return primary_screen_rect_impl(); }
+  // --- screen and pointer (main thread only) ---
+  // The primary monitor, as much of it as the screen shows (so at (0, 0)); the whole screen
+  // when none is primary. An error means the screen cannot be reached at all.
+  result<ScreenRect> primary_screen_rect() {
+    auto rect = primary_screen_rect_impl();
+    if (!rect) return rect.error();
+    return ScreenRect{0, 0, rect->width, rect->height};
+  }
   // The pixels of `rect` (from primary_screen_rect), without the mouse pointer.
-  result<ScreenPixels> capture_screen(const ScreenRect& rect) { return capture_screen_impl(rect); }
+  result<ScreenPixels> capture_screen(const ScreenRect& rect) {
+    const PixelPoint at = to_backend(PixelPoint{rect.x, rect.y}, primary_origin());
+    return capture_screen_impl(ScreenRect{at.x, at.y, rect.width, rect.height});
+  }
+  // Unlike window positions, the pointer has no meaning without the screen: these fail then.
   result<PixelPoint> cursor_position() {
     auto primary = primary_screen_rect_impl();
     if (!primary) return primary.error();
     auto at = pointer_position_impl();
     if (!at) return at.error();
-    return PixelPoint{to_desktop(at->x, primary->x), to_desktop(at->y, primary->y)};
+    return to_desktop(*at, PixelPoint{primary->x, primary->y});
   }
   result<void> move_mouse(std::int32_t x, std::int32_t y) {
     auto primary = primary_screen_rect_impl();
     if (!primary) return primary.error();
-    return move_pointer_impl(PixelPoint{to_backend(x, primary->x), to_backend(y, primary->y)});
+    return move_pointer_impl(to_backend(PixelPoint{x, y}, PixelPoint{primary->x, primary->y}));
   }
   // A left press and release where the pointer is; the pointer does not move.
   result<void> left_click() { return left_click_impl(); }
@@ -250,6 +273,7 @@ class Platform {
   virtual result<double> scale_factor_impl(std::string_view label) = 0;
   virtual result<std::string> title_impl(std::string_view label) = 0;
   virtual result<Monitor> current_monitor_impl(std::string_view label) = 0;
+  // In the backend's coordinates, like every position of the *_impl methods.
   virtual result<Monitor> primary_monitor_impl() = 0;
   virtual result<void> start_dragging_impl(std::string_view label) = 0;
   virtual result<void> close_impl(std::string_view label) = 0;
@@ -265,10 +289,10 @@ class Platform {
     return error{0, "该桌面后端不支持向单个窗口发送事件"};
   }
   virtual result<void> unminimize_impl(std::string_view label) { return error{0, "不支持此操作"}; }
-  // Backends without a screen to read or a pointer to drive keep these.
+  // Backends without a screen to read or a pointer to drive keep these; their windows then
+  // have the backend's origin.
   virtual result<ScreenRect> primary_screen_rect_impl() { return error{0, "不支持此操作"}; }
   virtual result<ScreenPixels> capture_screen_impl(const ScreenRect& rect) { return error{0, "不支持此操作"}; }
-  // In the backend's coordinates.
   virtual result<PixelPoint> pointer_position_impl() { return error{0, "不支持此操作"}; }
   virtual result<void> move_pointer_impl(PixelPoint at) { return error{0, "不支持此操作"}; }
   virtual result<void> left_click_impl() { return error{0, "不支持此操作"}; }
@@ -298,6 +322,22 @@ class Platform {
   virtual result<bool> autostart_is_enabled_impl() = 0;
 
  private:
+  // The primary monitor's top-left in the backend's coordinates: the one origin of every
+  // position the program reads or writes.
+  PixelPoint primary_origin() {
+    auto rect = primary_screen_rect_impl();
+    return rect ? PixelPoint{rect->x, rect->y} : PixelPoint{0, 0};
+  }
+  result<PixelPoint> desktop_of(result<PixelPoint> at) {
+    if (!at) return at;
+    return to_desktop(*at, primary_origin());
+  }
+  result<Monitor> desktop_of(result<Monitor> monitor) {
+    if (!monitor) return monitor;
+    monitor->origin = to_desktop(monitor->origin, primary_origin());
+    return monitor;
+  }
+
   std::thread::id m_main_thread;
   std::mutex m_posted_mutex;
   std::deque<std::function<void()>> m_posted;

@@ -1,8 +1,9 @@
 #pragma once
-// The screen as the capture and the mouse commands see it. Desktop coordinates put the
-// primary monitor's top-left corner at (0, 0), so monitors left of or above it give
-// negative values; a backend works in its own coordinates (on X11 the root window's) and the
-// two helpers below translate.
+// The screen and the coordinates of the desktop. Desktop coordinates, in which the program
+// reads and writes every position (windows, monitors, the pointer, the capture), put the
+// primary monitor's top-left corner at (0, 0), so monitors left of or above it give negative
+// values; a backend works in its own coordinates (on X11 the root window's) and the two
+// helpers below translate.
 #include <algorithm>
 #include <array>
 #include <cstddef>

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/monitor_pick.hpp"
 #include "shell/gtk_shell.hpp"
-#include "shell/randr_monitors.hpp"
 
 namespace pebblo::shell {
 namespace {
@@ -31,13 +29,6 @@ GdkRectangle outer_rect(const ShellWindow& w) {
   return rect;
 }
 
-Monitor monitor_record(GdkMonitor* monitor) {
-  GdkRectangle area{};
-  gdk_monitor_get_geometry(monitor, &area);
-  int scale = gdk_monitor_get_scale_factor(monitor);
-  return Monitor{PixelPoint{area.x * scale, area.y * scale}, PixelSize{to_physical(area.width, scale), to_physical(area.height, scale)},
-                 static_cast<double>(scale)};
-}
 
 }  // namespace
 
@@ -232,29 +223,6 @@ result<std::string> GtkShell::title_impl(std::string_view label) {
   if (!w) return w.error();
   const char* title = gtk_window_get_title((*w)->window);
   return std::string(title ? title : "");
-}
-
-result<Monitor> GtkShell::current_monitor_impl(std::string_view label) {
-  auto w = live(label);
-  if (!w) return w.error();
-  auto at = outer_position_impl(label);
-  auto size = outer_size_impl(label);
-  if (at && size) {
-    auto monitors = randr_monitors(gdk_display_get_default(), scale_of(**w));
-    if (auto monitor = monitor_of_rect(*at, *size, monitors)) return *monitor;
-  }
-  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET((*w)->window));
-  GdkMonitor* monitor = surface ? gdk_display_get_monitor_at_window(gdk_display_get_default(), surface) : nullptr;
-  if (!monitor) return primary_monitor_impl();
-  return monitor_record(monitor);
-}
-
-result<Monitor> GtkShell::primary_monitor_impl() {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
-  if (!monitor && display && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return error{1, "无法读取显示器信息"};
-  return monitor_record(monitor);
 }
 
 result<void> GtkShell::start_dragging_impl(std::string_view label) {

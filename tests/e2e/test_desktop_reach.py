@@ -110,12 +110,15 @@ class DesktopReachCase(ProgramCase):
     def heard(self, ctl, label: str) -> list:
         return ctl.eval(label, HEARD)
 
-    def move_window(self, ctl, label: str, x: int, y: int) -> None:
+    def move_window(self, ctl, label: str, x: int, y: int, primary_at: tuple[int, int] = (0, 0)) -> None:
+        """Moves the window to (x, y) of the X screen; the program counts from the primary
+        monitor's corner, at `primary_at` of the screen."""
         xid = ctl.window(label)["xid"]
         subprocess.run(["xdotool", "windowmove", str(xid), str(x), str(y)], env=self.desktop.env(),
                        check=True, timeout=5, capture_output=True)
-        wait_until(lambda: (ctl.window(label)["x"], ctl.window(label)["y"]) == (x, y), 5,
-                   message=f"{label} moved to {x},{y}")
+        seen = (x - primary_at[0], y - primary_at[1])
+        wait_until(lambda: (ctl.window(label)["x"], ctl.window(label)["y"]) == seen, 5,
+                   message=f"{label} moved to {x},{y} of the screen, {seen} of the primary")
 
     def pointer(self) -> tuple[int, int]:
         out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.desktop.env(),
@@ -286,7 +289,7 @@ class TestScreenshot(DesktopReachCase):
         program, ctl = self.launch(onboarded=True)
         width, height = self.desktop.screen
         self.fixture("monitors", f"left:0:0:400:{height}", f"main:400:0:{width - 400}:{height}:primary")
-        self.move_window(ctl, "pet", 1300, 700)
+        self.move_window(ctl, "pet", 1300, 700, primary_at=(400, 0))
         self.fixture("window", *RED, 600, 150, 120, 80)
         self.listen(ctl, "dialog", "screenshot-trigger")
 

@@ -36,6 +36,42 @@ TEST(DesktopCoordinates, PointerMethodsWorkInDesktopCoordinates) {
   EXPECT_EQ(*at, (PixelPoint{-200, 5}));
 }
 
+TEST(DesktopCoordinates, WindowsMonitorsAndTheCaptureCountFromThePrimaryMonitor) {
+  ScreenFake platform;
+  platform.primary = ScreenRect{1920, 0, 1920, 1080};  // monitor L at the backend's 0, primary R beside it
+  platform.windows["pet"].position = {2020, 300};
+  EXPECT_EQ(*platform.outer_position("pet"), (PixelPoint{100, 300}));
+  EXPECT_EQ(*platform.inner_position("pet"), (PixelPoint{100, 300}));
+
+  const struct {
+    PixelPoint desktop, backend;
+  } moves[] = {{{100, 300}, {2020, 300}}, {{-200, 10}, {1720, 10}}, {{0, -50}, {1920, -50}}};
+  for (const auto& m : moves) {
+    ASSERT_TRUE(platform.set_position("dialog", m.desktop));
+    EXPECT_EQ(platform.windows["dialog"].position, m.backend) << m.desktop.x << "," << m.desktop.y;
+    EXPECT_EQ(*platform.outer_position("dialog"), m.desktop);
+  }
+
+  // The fake puts every window on a monitor at the backend's origin: monitor L.
+  EXPECT_EQ(platform.current_monitor("pet")->origin, (PixelPoint{-1920, 0}));
+
+  auto rect = platform.primary_screen_rect();
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(*rect, (ScreenRect{0, 0, 1920, 1080}));
+  platform.clear_log();
+  ASSERT_TRUE(platform.capture_screen(ScreenRect{0, 0, 3, 2}));
+  EXPECT_EQ(platform.log(), (std::vector<std::string>{"capture 1920,0 3x2"}));
+}
+
+TEST(DesktopCoordinates, WithoutAScreenWindowsKeepTheBackendsOrigin) {
+  ScreenFake platform;
+  platform.primary = error{0, "没有可用的 X 显示连接"};
+  platform.windows["pet"].position = {2020, 300};
+  EXPECT_EQ(*platform.outer_position("pet"), (PixelPoint{2020, 300}));
+  ASSERT_TRUE(platform.set_position("pet", PixelPoint{-5, 7}));
+  EXPECT_EQ(platform.windows["pet"].position, (PixelPoint{-5, 7}));
+}
+
 TEST(DesktopCoordinates, NoScreenMeansNoPointerCall) {
   ScreenFake platform;
   platform.primary = error{0, "没有可用的 X 显示连接"};

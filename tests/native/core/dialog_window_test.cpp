@@ -19,8 +19,10 @@ struct DialogCommands : ::testing::Test {
   Context ctx{platform, app};
 
   void SetUp() override { reset(); }
-  // Every window back, hidden, the pet at (1000, 420) and the dialog where the user left it.
+  // Every window back, hidden, the pet at (1000, 420) and the dialog where the user left it,
+  // on a screen whose primary monitor is its top-left one: positions read the same both ways.
   void reset() {
+    platform.primary = ScreenRect{0, 0, 1920, 1080};
     platform.windows = ScreenFake().windows;
     platform.windows["pet"].position = {1000, 420};
     platform.windows["dialog"].position = {50, 60};
@@ -51,6 +53,13 @@ TEST_F(DialogCommands, DialogGoes375PixelsLeftOfThePetButNeverLeftOfZero) {
     EXPECT_EQ(dialog_at(), c.dialog) << "pet at " << c.pet.x << "," << c.pet.y;
     EXPECT_EQ(platform.log(), Lines{"set_position dialog"});
   }
+}
+
+TEST_F(DialogCommands, BesideAPetNearThePrimarysLeftEdgeTheDialogStaysOnThePrimary) {
+  platform.primary = ScreenRect{1920, 0, 1920, 1080};  // a monitor of 1920 px left of it
+  platform.windows["pet"].position = {1920 + 100, 300};
+  place_dialog_beside_pet(platform);
+  EXPECT_EQ(dialog_at(), (PixelPoint{1920, 300})) << "not at the backend's 1645, on the other monitor";
 }
 
 TEST_F(DialogCommands, OpeningTheDialogOnChat) {
