@@ -126,7 +126,7 @@ class Platform {
   // like `emit`, but first waits while the paced events of every worker that the pages have not
   // yet taken in exceed `kPacedBacklogBytes`. `size` is what the event weighs, in bytes. The
   // wait is what slows the producer's source down instead of letting the program grow.
-  static constexpr std::size_t kPacedBacklogBytes = 96 * 1024;
+  static constexpr std::size_t kPacedBacklogBytes = 48 * 1024;
   void emit_paced(std::string event, json payload, std::size_t size) {
     if (is_main_thread()) {  // the pages are taken in on this thread: waiting here would never end
       emit_impl(event, payload);

@@ -7,7 +7,6 @@ from __future__ import annotations
 
 import socket
 import threading
-import time
 
 from control import Control, js
 
@@ -18,42 +17,13 @@ def numbered_lines(total_bytes: int) -> bytes:
     return b"".join(b"%07d\n" % i for i in range(total_bytes // LINE))
 
 
-class FastServer:
-    """Answers one POST on 127.0.0.1 with `body`, written back to back."""
-
-    def __init__(self, body: bytes):
-        self.body = body
-        self.sock = socket.socket()
-        self.sock.bind(("127.0.0.1", 0))
-        self.sock.listen(1)
-        self.sock.settimeout(30)
-        self.port = self.sock.getsockname()[1]
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
-
-    def url(self) -> str:
-        return f"http://127.0.0.1:{self.port}/v1/chat/completions"
-
-    def _serve(self) -> None:
-        try:
-            conn, _ = self.sock.accept()
-        except OSError:
-            return
-        with conn:
-            data = b""
-            while b"\r\n\r\n" not in data:
-                chunk = conn.recv(65536)
-                if not chunk:
-                    return
-                data += chunk
-            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
-                         b"Content-Length: %d\r\n\r\n" % len(self.body))
-            conn.sendall(self.body)
-        self.sock.close()
-
-    def stop(self) -> None:
-        self.sock.close()
-        self.thread.join(timeout=5)
+def fast_response(body: bytes):
+    """A script for test_ai_proxy's LoopbackServer: answers with `body`, written back to back."""
+    def respond(conn: socket.socket) -> None:
+        conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+                     b"Content-Length: %d\r\n\r\n" % len(body))
+        conn.sendall(body)
+    return respond
 
 
 # Checks the lines as the bytes come (a line may be split between events) and times a sync

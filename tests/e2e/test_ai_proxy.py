@@ -9,7 +9,7 @@ import time
 
 from case import LABELS, ProgramCase
 from control import js, wait_until
-from stream_probe import FastServer, numbered_lines, run_fast_stream
+from stream_probe import fast_response, numbered_lines, run_fast_stream
 
 BODY = b"data: {\"n\":1}\n\ndata: {\"n\":2,\"text\":\"\xe4\xbd\xa0\"}\n\n"
 
@@ -134,12 +134,12 @@ class TestAiProxy(ProgramCase):
 
     def test_a_fast_stream_keeps_the_program_answering_and_delivers_every_byte_in_order(self):
         body = numbered_lines(5 << 20)
-        server = FastServer(body)
+        server = LoopbackServer(fast_response(body), connections=1)
         self.addCleanup(server.stop)
         program, ctl = self.launch(onboarded=True)
         self.assertEqual(self.invoke(ctl, "pet", "open_dialog_window"), {"settled": "resolved", "value": None})
         self.wait_visible(ctl, "dialog")
-        seen = run_fast_stream(ctl, server.url(), timeout=120)
+        seen = run_fast_stream(ctl, server.url("/v1/chat/completions"), timeout=120)
         self.assertIsNone(seen["reply"])
         self.assertEqual((seen["bytes"], seen["lines"], seen["wrongAt"]), (len(body), len(body) // 8, None))
         self.assertGreater(len(seen["waits"]), 0)
