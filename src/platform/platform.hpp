@@ -125,7 +125,8 @@ class Platform {
   // For a worker that can produce events faster than the pages take them in (a fast stream):
   // like `emit`, but first waits while the paced events of every worker that the pages have not
   // yet taken in exceed `kPacedBacklogBytes`. `size` is what the event weighs, in bytes. The
-  // wait is what slows the producer's source down instead of letting the program grow.
+  // wait is what slows the producer's source down instead of letting the program grow; pages
+  // that take nothing in for seconds are given up on rather than waited for forever.
   static constexpr std::size_t kPacedBacklogBytes = 48 * 1024;
   void emit_paced(std::string event, json payload, std::size_t size) {
     if (is_main_thread()) {  // the pages are taken in on this thread: waiting here would never end

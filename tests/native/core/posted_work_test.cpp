@@ -55,5 +55,31 @@ TEST(PostedWork, TheGateHoldsProducersAtItsLimitButLetsOneLargePieceThrough) {
   EXPECT_EQ(gate.outstanding(), 0u);
 }
 
+TEST(PostedWork, AGateWhoseConsumerIsGoneWritesItsBacklogOffAfterTheStall) {
+  BacklogGate gate(100, 100ms);
+  gate.enter(100);
+  const auto started = std::chrono::steady_clock::now();
+  gate.enter(10);  // nothing is ever taken in
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, 100ms);
+  EXPECT_LT(waited, 2s);
+  EXPECT_EQ(gate.outstanding(), 10u) << "the old backlog is written off, the new piece counts";
+
+  // A consumer that is slow but still taking pieces in keeps the producer waiting.
+  gate.enter(90);
+  std::atomic<bool> entered = false;
+  std::thread producer([&] {
+    gate.enter(50);
+    entered = true;
+  });
+  for (int i = 0; i < 4; ++i) {
+    std::this_thread::sleep_for(60ms);
+    gate.leave(1);
+  }
+  EXPECT_FALSE(entered) << "240 ms of a slow consumer is no stall";
+  gate.leave(100);
+  producer.join();
+}
+
 }  // namespace
 }  // namespace pebblo::testing
