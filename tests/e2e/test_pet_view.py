@@ -93,6 +93,22 @@ STOP_COUNTERS = """
   return window.__e2eTicks;
 """
 
+# The sprite's emoji drawn with the sprite's own font: a colour glyph has many colours, the
+# monochrome smileys of the default sans-serif font one.
+EMOJI_COLOURS = """
+  const sprite = document.querySelector('[data-testid="pet-sprite"]');
+  const canvas = document.createElement("canvas");
+  canvas.width = canvas.height = 60;
+  const ctx = canvas.getContext("2d");
+  ctx.font = `44px ${getComputedStyle(sprite).fontFamily}`;
+  ctx.textBaseline = "top";
+  ctx.fillText(sprite.textContent, 4, 4);
+  const data = ctx.getImageData(0, 0, 60, 60).data;
+  const seen = new Set();
+  for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 200) seen.add(`${data[i] >> 5},${data[i + 1] >> 5},${data[i + 2] >> 5}`);
+  return seen.size;
+"""
+
 OPEN_POMODORO_TAB = """
   const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.includes("番茄"));
   if (!tab) return false;
@@ -180,6 +196,10 @@ class TestPetClicks(PetViewCase):
         self.assertEqual(self.active_xid(), pet_xid, "the bubble took the focus")
         stats = self.state(ctl, "pet")["petStats"]
         self.assertEqual((stats["affection"], stats["exp"]), (51, 5))
+
+    def test_the_mood_emoji_draws_in_colour(self):
+        program, ctl = self.start_pet()
+        self.assertGreater(ctl.eval("pet", EMOJI_COLOURS), 3)
 
     def test_an_ai_failure_is_said_in_the_bubble(self):
         server = self.server()

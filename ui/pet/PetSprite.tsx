@@ -4,6 +4,10 @@ import type { SkinImage } from "./skins";
 
 export { moodEmoji };
 
+// Colour emoji fonts first: the web view's default sans-serif has monochrome smileys of its own,
+// which it would otherwise pick and draw in the text colour.
+export const emojiFontFamily = '"Noto Color Emoji", "Segoe UI Emoji", "Apple Color Emoji", sans-serif';
+
 export interface PetSpriteProps {
   image: SkinImage | null;
   size: number;
@@ -25,6 +29,7 @@ function EmojiSprite({ size, mood }: { size: number; mood: number }) {
         alignItems: "center",
         justifyContent: "center",
         fontSize: size * 0.44,
+        fontFamily: emojiFontFamily,
         lineHeight: 1,
         transition: "all 0.4s ease",
       }}
