@@ -11,11 +11,12 @@ export default defineConfig({
   build: {
     outDir: "dist",
     emptyOutDir: true,
-    // One script and one style sheet: the native build embeds exactly what lands here.
+    // The native build embeds every file that lands here. The page keeps one module script
+    // and one style sheet; each window's view comes as a chunk of its own when its route is
+    // drawn (app/routeViews.tsx), without preload links for the other windows' chunks.
     cssCodeSplit: false,
     modulePreload: false,
     assetsInlineLimit: 100_000_000,
-    rolldownOptions: { output: { codeSplitting: false } },
   },
   server: { port: 1420, strictPort: true },
   test: {

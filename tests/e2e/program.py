@@ -108,9 +108,11 @@ class Program:
         return ctl
 
     def wait_pages(self, ctl: Control, labels: Sequence[str] = LABELS, timeout: float = 30.0) -> None:
-        """Waits until each page has loaded and has the shell's bridge object."""
+        """Waits until each page has loaded, has the shell's bridge object and has drawn its
+        view (a view's code is loaded when its route is first drawn)."""
         script = ('return document.readyState === "complete" && '
-                  'typeof window.__PEBBLO_SHELL__ === "object" && window.__PEBBLO_SHELL__ !== null;')
+                  'typeof window.__PEBBLO_SHELL__ === "object" && window.__PEBBLO_SHELL__ !== null && '
+                  'document.documentElement.dataset.view !== undefined;')
         deadline = time.monotonic() + timeout
         for label in labels:
             try:

@@ -1,4 +1,4 @@
-import Anthropic from "@anthropic-ai/sdk";
+import type Anthropic from "@anthropic-ai/sdk";
 import { trimHistory } from "../state/history";
 import type { AppSettings } from "../state/types";
 import { abortError, isAbortError } from "./errors";
@@ -7,6 +7,18 @@ import { buildSystemPrompt } from "./systemPrompt";
 import type { HistoryMessage, PendingImage, TextPieces } from "./types";
 
 type AnthropicMessage = Anthropic.MessageParam;
+
+type Library = typeof import("@anthropic-ai/sdk");
+
+// Most windows never call Claude, so the library is loaded with the first call, not with the page.
+let library: Promise<Library> | undefined;
+function loadLibrary(): Promise<Library> {
+  library ??= import("@anthropic-ai/sdk").catch((error: unknown) => {
+    library = undefined;
+    throw error;
+  });
+  return library;
+}
 
 let cached: { client: Anthropic; apiKey: string; baseURL: string | undefined } | undefined;
 let testBaseUrl: string | undefined;
@@ -18,7 +30,8 @@ export function setAnthropicBaseUrlForTests(url: string | null): void {
   cached = undefined;
 }
 
-export function getAnthropicClient(apiKey: string): Anthropic {
+export async function getAnthropicClient(apiKey: string): Promise<Anthropic> {
+  const { default: Anthropic } = await loadLibrary();
   if (cached && cached.apiKey === apiKey && cached.baseURL === testBaseUrl) return cached.client;
   const client = new Anthropic({
     apiKey,
@@ -49,8 +62,10 @@ export function anthropicMessages(
 }
 
 // The library ends a stopped request with its own error; callers look for "AbortError".
-function stopped(error: unknown, signal: AbortSignal | undefined): unknown {
-  return signal?.aborted || isAbortError(error) || error instanceof Anthropic.APIUserAbortError ? abortError() : error;
+async function stopped(error: unknown, signal: AbortSignal | undefined): Promise<unknown> {
+  if (signal?.aborted || isAbortError(error)) return abortError();
+  const loaded = await library?.catch(() => undefined);
+  return loaded && error instanceof loaded.default.APIUserAbortError ? abortError() : error;
 }
 
 // Always streamed, whatever the stream setting: the reply arrives as text deltas.
@@ -69,7 +84,8 @@ export async function* anthropicClient(
   }
   if (signal?.aborted) throw abortError();
   try {
-    const stream = await getAnthropicClient(settings.apiKey).messages.create(
+    const client = await getAnthropicClient(settings.apiKey);
+    const stream = await client.messages.create(
       {
         model: settings.model,
         max_tokens: settings.maxTokens,
@@ -86,13 +102,14 @@ export async function* anthropicClient(
     // The library's event stream ends quietly when it is aborted.
     if (signal?.aborted) throw abortError();
   } catch (error) {
-    throw stopped(error, signal);
+    throw await stopped(error, signal);
   }
 }
 
 export async function anthropicOnce(prompt: string, settings: AppSettings): Promise<string> {
   if (!settings.apiKey || settings.aiProvider !== "anthropic") return "";
-  const message = await getAnthropicClient(settings.apiKey).messages.create({
+  const client = await getAnthropicClient(settings.apiKey);
+  const message = await client.messages.create({
     model: settings.model,
     max_tokens: Math.min(settings.maxTokens, 1024),
     messages: [{ role: "user", content: prompt }],

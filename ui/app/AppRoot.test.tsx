@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { loadAllKeys, syncFromStorage } from "../state/keySync";
 import { useAppStore } from "../state/store";
 import { resetPetWindowSettingsForTests } from "../settings/petWindow";
@@ -65,6 +65,19 @@ function shownViews(container: HTMLElement): (string | undefined)[] {
 
 let consoleError: ReturnType<typeof vi.spyOn>;
 
+// Views load on demand; their first import also compiles them, which takes longer than a
+// row should wait for its view.
+beforeAll(async () => {
+  await Promise.all([
+    import("../dialog/DialogWindow"),
+    import("../dialog/ImagePreviewWindow"),
+    import("../onboarding/OnboardingView"),
+    import("../pet/SpeechWindow"),
+    import("../settings/SettingsWindow"),
+    import("./PetWindow"),
+  ]);
+});
+
 beforeEach(() => {
   sync.mockReset().mockResolvedValue(undefined);
   load.mockReset().mockResolvedValue(undefined);
@@ -100,28 +113,28 @@ describe("the view of each route", () => {
     ),
   ];
 
-  it.each(cases)("hash %j, onboarding done %s, in the shell %s", (hash, done, inApp, views) => {
+  it.each(cases)("hash %j, onboarding done %s, in the shell %s", async (hash, done, inApp, views) => {
     window.location.hash = hash;
     setOnboardingDone(done);
     if (inApp) setBridgeForTests(fakeShell().shell);
 
     const { container } = render(<AppRoot />);
 
-    expect(shownViews(container)).toEqual(views);
+    await waitFor(() => expect(shownViews(container)).toEqual(views));
   });
 
-  it.each([true, false])("switches the pet route when onboardingDone flips (in the shell %s)", (inApp) => {
+  it.each([true, false])("switches the pet route when onboardingDone flips (in the shell %s)", async (inApp) => {
     if (inApp) setBridgeForTests(fakeShell().shell);
     const waiting = inApp ? [] : ["onboarding-view"];
     const { container } = render(<AppRoot />);
-    expect(shownViews(container)).toEqual(waiting);
+    await waitFor(() => expect(shownViews(container)).toEqual(waiting));
 
     act(() => setOnboardingDone(true));
-    expect(shownViews(container)).toEqual(["reminder-runner", "pet-view"]);
+    await waitFor(() => expect(shownViews(container)).toEqual(["reminder-runner", "pet-view"]));
 
     // A reset made in another window takes the pet away again.
     act(() => setOnboardingDone(false));
-    expect(shownViews(container)).toEqual(waiting);
+    await waitFor(() => expect(shownViews(container)).toEqual(waiting));
   });
 
   it("follows the hash and sets the title from it", async () => {
@@ -134,8 +147,10 @@ describe("the view of each route", () => {
       window.dispatchEvent(new HashChangeEvent("hashchange"));
     });
 
-    expect(screen.getByTestId("settings-window")).toBeTruthy();
+    expect(await screen.findByTestId("settings-window")).toBeTruthy();
     expect(document.title).toBe("Pebblo - 设置");
+    // Named only once it is drawn, for the end-to-end suites.
+    await waitFor(() => expect(document.documentElement.dataset.view).toBe("settings"));
   });
 });
 
@@ -265,6 +280,7 @@ describe("completeOnboarding", () => {
 
   /** Walks the three steps of the onboarding with their defaults. */
   async function finishTheFlow() {
+    await screen.findByRole("button", { name: "开始配置" });
     vi.useFakeTimers();
     const press = async (name: string, thenMs: number) => {
       await act(async () => fireEvent.click(screen.getByRole("button", { name })));
@@ -293,7 +309,7 @@ describe("completeOnboarding", () => {
 
     await finishTheFlow();
 
-    expect(shownViews(container)).toEqual(["reminder-runner", "pet-view"]);
+    await waitFor(() => expect(shownViews(container)).toEqual(["reminder-runner", "pet-view"]));
     expect(consoleError).not.toHaveBeenCalled();
   });
 });
@@ -315,9 +331,11 @@ describe("the pet window's own settings at start", () => {
     expect(windowCalls(shell)).toEqual([]);
 
     await act(async () => setOnboardingDone(true));
+    await screen.findByTestId("pet-view");
     await act(async () => setOnboardingDone(false));
     setPetWindowSettings(true, 120);
     await act(async () => setOnboardingDone(true));
+    await screen.findByTestId("pet-view");
 
     expect(windowCalls(shell)).toEqual([
       ["set_always_on_top", { onTop: false }],
@@ -334,6 +352,7 @@ describe("the pet window's own settings at start", () => {
     setBridgeForTests(shell);
     setOnboardingDone(true);
     render(<AppRoot />);
+    await screen.findByTestId("pet-view");
     await flush();
 
     expect(windowCalls(shell).map(([name]) => name)).toEqual(["set_always_on_top", "resize_pet"]);

@@ -1,16 +1,9 @@
-import { useEffect, useState } from "react";
-import { DialogWindow } from "../dialog/DialogWindow";
-import { ImagePreviewWindow } from "../dialog/ImagePreviewWindow";
-import { OnboardingView } from "../onboarding/OnboardingView";
-import { PetView } from "../pet/PetView";
-import { SpeechWindow } from "../pet/SpeechWindow";
-import { PetWindowSettings } from "../settings/PetWindowSettings";
-import { SettingsWindow } from "../settings/SettingsWindow";
+import { Suspense, useEffect, useState } from "react";
 import { keyRestoreFailed, loadAllKeys, syncFromStorage } from "../state/keySync";
 import { useAppStore } from "../state/store";
-import { ReminderRunner } from "../todos/ReminderRunner";
 import { invoke, isInApp, listen } from "./bridge";
 import { routeFromHash, windowTitles, type WindowRoute } from "./routes";
+import { routeViews } from "./routeViews";
 import { StorageProblemBanner } from "./StorageProblemBanner";
 
 /**
@@ -88,36 +81,38 @@ export function AppRoot() {
 
   return (
     <>
-      <RouteView route={route} onboardingDone={onboardingDone} />
+      {/* The view's code arrives in a moment; the window shows nothing until it has. */}
+      <Suspense fallback={null}>
+        <RouteView route={route} onboardingDone={onboardingDone} />
+        <ViewDrawn route={route} />
+      </Suspense>
       <StorageProblemBanner />
     </>
   );
 }
 
+// The page has loaded before its view has: the view's code comes after. The page says which
+// view it has drawn, for whatever drives the windows from outside (the end-to-end suites).
+function ViewDrawn({ route }: { route: WindowRoute }) {
+  useEffect(() => {
+    document.documentElement.dataset.view = route;
+  }, [route]);
+  return null;
+}
+
 function RouteView({ route, onboardingDone }: { route: WindowRoute; onboardingDone: boolean }) {
+  const { onboarding: OnboardingView, pet: PetWindow } = routeViews;
   switch (route) {
     case "onboarding":
       return <OnboardingView onDone={completeOnboarding} />;
-    case "dialog":
-      return <DialogWindow />;
-    case "image-preview":
-      return <ImagePreviewWindow />;
-    case "settings":
-      return <SettingsWindow />;
-    case "speech":
-      return <SpeechWindow />;
     case "pet":
-      if (onboardingDone) {
-        return (
-          <>
-            <PetWindowSettings />
-            <ReminderRunner />
-            <PetView />
-          </>
-        );
-      }
+      if (onboardingDone) return <PetWindow />;
       // In the program the onboarding has a window of its own; the pet window stays empty
       // until it is done. A plain browser has no such window, so the pet route offers it.
       return isInApp() ? null : <OnboardingView onDone={completeOnboarding} />;
+    default: {
+      const View = routeViews[route];
+      return <View />;
+    }
   }
 }

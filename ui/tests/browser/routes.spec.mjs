@@ -33,6 +33,31 @@ export async function eachAddressShowsItsView({ newPage, url }) {
   }
 }
 
+export async function eachWindowLoadsOnlyItsOwnView({ newPage, url }) {
+  const own = [
+    ["#/onboarding", "onboarding-view", "OnboardingView"],
+    ["#/dialog", "dialog-window", "DialogWindow"],
+    ["#/speech", "speech-window", "SpeechWindow"],
+    ["#/settings", "settings-window", "SettingsWindow"],
+    ["#/image-preview", "image-preview-window", "ImagePreviewWindow"],
+  ];
+  // The Claude library is loaded with the first Claude call, by no view at its start.
+  const everyView = [...own.map(([, , chunk]) => chunk), "PetWindow", "sdk"];
+  for (const [hash, view, chunk] of own) {
+    const page = await newPage();
+    const scripts = [];
+    page.on("request", (request) => {
+      if (request.resourceType() === "script") scripts.push(new URL(request.url()).pathname.split("/").pop());
+    });
+    await page.goto(url(hash));
+    await page.getByTestId(view).waitFor();
+    const views = everyView.filter((name) => scripts.some((script) => script.startsWith(`${name}-`)));
+    assert.deepEqual(views, [chunk], `${hash} loaded ${scripts.join(", ")}`);
+    assert.ok(scripts[0].startsWith("index-"), `${hash} starts with the entry script: ${scripts.join(", ")}`);
+    await page.close();
+  }
+}
+
 export async function petAddressOffersOnboardingThenShowsThePet({ page, url }) {
   await page.goto(url());
   await page.getByTestId("onboarding-view").waitFor();
@@ -130,14 +155,16 @@ export async function globalStyleSheetApplies({ page, url }) {
 }
 
 export async function entryPageIsTheOneTheProgramEmbeds({ page, url }) {
-  // What the native build embeds: the entry page, one script and one style sheet.
+  // What the native build embeds: the entry page with its one script and one style sheet, and
+  // the scripts that each window's view loads when its route is drawn.
   const dist = fileURLToPath(new URL("../../dist/", import.meta.url));
   const assets = (await readdir(join(dist, "assets"))).sort();
   assert.deepEqual(
-    assets.map((name) => extname(name)).sort(),
+    [...new Set(assets.map((name) => extname(name)))].sort(),
     [".css", ".js"],
     `assets: ${assets.join(", ")}`,
   );
+  assert.equal(assets.filter((name) => name.endsWith(".css")).length, 1, `assets: ${assets.join(", ")}`);
   assert.deepEqual(await readdir(dist).then((names) => names.sort()), ["assets", "index.html"]);
 
   await page.goto(url());
@@ -161,7 +188,7 @@ export async function entryPageIsTheOneTheProgramEmbeds({ page, url }) {
       body: [...doc.body.children].map((el) => ({ id: el.id, children: el.childNodes.length })),
     };
   });
-  const js = assets.find((name) => name.endsWith(".js"));
+  const js = assets.find((name) => /^index-.*\.js$/.test(name));
   const css = assets.find((name) => name.endsWith(".css"));
   assert.deepEqual(entry, {
     lang: "zh-CN",
