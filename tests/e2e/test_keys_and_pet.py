@@ -279,6 +279,12 @@ class TestKeySync(KeyringCase):
         program, ctl = self.launch_with_hooks()
         reads = SecretReads(self.desktop.env())
         self.addCleanup(reads.stop)
+        # Every window has made its first key load.
+        last = -1
+        deadline = time.monotonic() + 15
+        while reads.count() != last and time.monotonic() < deadline:
+            last = reads.count()
+            time.sleep(1.0)
         # A store write once a second for 20 s that changes only the timer.
         ctl.eval("dialog", "window.__pebbloKeySync.store.getState().startPomodoro(); return true;")
         for second in range(20):

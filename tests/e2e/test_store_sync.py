@@ -20,7 +20,8 @@ class TestStoreSync(ProgramCase):
         self.assertTrue(ctl.eval(label, ADD_TODO.replace("TEXT", js(text))))
 
     def wait_hooked(self, ctl, label, timeout=30.0):
-        wait_until(lambda: ctl.eval(label, HOOKED, timeout=5), timeout, interval=0.01,
+        # An eval waits for the page's first load, which is slow on a busy machine.
+        wait_until(lambda: ctl.eval(label, HOOKED, timeout=timeout), timeout, interval=0.01,
                    message=f"the store of {label}")
 
     def test_two_windows_adding_right_after_start_keep_both(self):
@@ -40,7 +41,7 @@ class TestStoreSync(ProgramCase):
                 time.sleep(max(0.0, delay - (time.monotonic() - started)))
                 # The first window whose store exists writes; the others may still be loading.
                 writer = wait_until(lambda: next((label for label in LABELS
-                                                  if ctl.eval(label, HOOKED, timeout=5)), None),
+                                                  if ctl.eval(label, HOOKED, timeout=30)), None),
                                     30, interval=0.01, message="a window with its store")
                 text = f"写于 {delay:g} s"
                 self.add_todo(ctl, writer, text)
