@@ -50,13 +50,14 @@ class ProgramCase(unittest.TestCase):
         return program
 
     def launch(self, *, onboarded: bool = False, args: Sequence[str] = (),
-               program: Optional[Program] = None, pages: bool = True) -> tuple[Program, Control]:
+               program: Optional[Program] = None, pages: bool = True,
+               env: Optional[dict] = None) -> tuple[Program, Control]:
         """Starts the program (with the onboarding marker when `onboarded`), waits until
         setup has run and, with `pages`, until all six pages have loaded."""
         program = program or self.new_program()
         if onboarded:
             program.create_marker()
-        program.start(args)
+        program.start(args, extra_env=env)
         ctl = program.connect()
         self.addCleanup(ctl.close)
         if pages:

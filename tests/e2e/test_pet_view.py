@@ -10,6 +10,7 @@ import time
 from case import ProgramCase
 from control import js, wait_until
 from test_dialog import STORED_MESSAGES, LoopbackChat, when
+from test_reminders import NotifyCalls
 
 STATE = """
   const { pomodoro, petStats } = window.__pebbloKeySync.store.getState();
@@ -121,12 +122,7 @@ OPEN_POMODORO_TAB = """
 class PetViewCase(ProgramCase):
     def start_pet(self, server: LoopbackChat | None = None, extra: dict | None = None, env: dict | None = None):
         """The program with the onboarding done and the AI on the loopback server."""
-        program = self.new_program()
-        program.create_marker()
-        program.start(extra_env=env)
-        ctl = program.connect()
-        self.addCleanup(ctl.close)
-        program.wait_pages(ctl)
+        program, ctl = self.launch(onboarded=True, env=env)
         # A window that has just loaded can miss a storage event that comes before its listener.
         time.sleep(2)
         patch = {"onboardingDone": True, **(extra or {})}
@@ -163,19 +159,6 @@ class PetViewCase(ProgramCase):
 
     def state(self, ctl, label: str) -> dict:
         return ctl.eval(label, STATE)
-
-    def notifications(self):
-        monitor = subprocess.Popen(
-            ["dbus-monitor", "--session", "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"],
-            env=self.desktop.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(monitor.kill)
-        time.sleep(0.5)  # the monitor's match rule is in place once it has started
-
-        def calls() -> list[str]:
-            monitor.terminate()
-            out, _ = monitor.communicate(timeout=5)
-            return [c for c in out.split("method call")[1:] if "member=Notify" in c]
-        return calls
 
 
 class TestPetClicks(PetViewCase):
@@ -337,7 +320,8 @@ class TestHiddenTimers(PetViewCase):
         program, ctl = self.start_pet()
         self.open_pomodoro(ctl)
         before = self.state(ctl, "dialog")
-        calls = self.notifications()
+        calls = NotifyCalls(self.desktop.env())
+        self.addCleanup(calls.stop)
         self.set_timer(ctl, {"phase": "focus", "seconds": 2, "round": before["pomodoro"]["round"], "running": True})
         started = time.monotonic()
         after = wait_until(lambda: when(self.state(ctl, "dialog"), lambda s: s["pomodoro"]["phase"] == "break"), 3,
@@ -348,10 +332,7 @@ class TestHiddenTimers(PetViewCase):
         self.assertEqual(after["petStats"]["mood"], 80)
         self.assertEqual(after["petStats"]["exp"], before["petStats"]["exp"] + 30)
         time.sleep(1.5)
-        notified = calls()
-        self.assertEqual(len(notified), 1, notified)
-        self.assertIn('string "🍅 专注结束！"', notified[0])
-        self.assertIn('string "休息 5 分钟，继续加油～"', notified[0])
+        self.assertEqual([(c.summary, c.body) for c in calls.calls()], [("🍅 专注结束！", "休息 5 分钟，继续加油～")])
 
     def test_hidden_windows_count_in_real_time(self):
         program, ctl = self.start_pet()

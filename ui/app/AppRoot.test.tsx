@@ -6,6 +6,7 @@ import { useAppStore } from "../state/store";
 import { resetPetWindowSettingsForTests } from "../settings/petWindow";
 import { AppRoot, completeOnboarding } from "./AppRoot";
 import { setBridgeForTests, type PebbloShell, type ShellEvent } from "./bridge";
+import { deferred } from "./testing/deferred";
 
 vi.mock("../state/keySync", () => ({
   syncFromStorage: vi.fn(),
@@ -21,16 +22,6 @@ vi.mock("../todos/ReminderRunner", async () => {
 
 const sync = vi.mocked(syncFromStorage);
 const load = vi.mocked(loadAllKeys);
-
-function deferred<T = void>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 /** A stand-in for the shell object that records calls and can raise native events. */
 function fakeShell() {

@@ -186,6 +186,20 @@ describe("a click", () => {
   });
 });
 
+it.each([
+  [200, 5, 104, "12%", "rgb(216, 90, 48)"],
+  [60, 71, 60, "71%", "rgb(83, 74, 183)"],
+  [100, 50, 100, "50%", "rgb(229, 169, 58)"],
+])("petSize %i and mood %i draw a %i px sprite and a %s bar in %s", async (petSize, mood, size, width, colour) => {
+  useAppStore.setState({ petStats: { ...state().petStats, mood } });
+  state().updateSettings({ petSize, themeColor: "#534AB7" });
+  await mount();
+  expect(screen.getByTestId("pet-sprite").style.width).toBe(`${size}px`);
+  const fill = screen.getByTestId("mood-bar").firstElementChild as HTMLElement;
+  expect(fill.style.width).toBe(width);
+  expect(fill.style.background).toContain(colour);
+});
+
 it("is busy while the pomodoro runs, even right after a click", async () => {
   await mount();
   complete.mockReturnValue(new Promise(() => {}));
