@@ -2,9 +2,9 @@ import type { CSSProperties } from "react";
 
 // The idle animations run for as long as the pet is on screen, and every frame repaints the
 // transparent window in software: at the display's frame rate that alone took 14 % of a core.
-// So the eased curves are sampled into held steps, a few per second; moves of half a pixel a
+// So the eased curves are sampled into held steps, four a second; moves of under a pixel a
 // step still read as smooth.
-const idleFramesPerSecond = 6;
+const idleFramesPerSecond = 4;
 
 type Stop = [percent: number, value: number];
 
