@@ -93,7 +93,9 @@ class NotifyCalls:
         for line in self._proc.stdout:
             if line.startswith("method call") or line.startswith("signal"):
                 self._finish(block, started)
-                block, started = [line], time.time()
+                # The bus's own time of the call, not when this reader got to it.
+                stamp = re.search(r"time=(\d+\.\d+)", line)
+                block, started = [line], float(stamp.group(1)) if stamp else time.time()
             elif block:
                 block.append(line)
                 # The expiry timeout is Notify's last argument: the call is complete.

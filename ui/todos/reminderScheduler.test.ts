@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred } from "../app/testing/deferred";
 import { notify } from "./notify";
 import { ReminderScheduler, type ReminderJob } from "./reminderScheduler";
 
@@ -114,13 +115,13 @@ describe("ReminderScheduler", () => {
   });
 
   it("counts a job as firing while its notification is out", async () => {
-    let answer!: () => void;
-    shown.mockImplementation(() => new Promise<void>((resolve) => (answer = resolve)));
+    const answer = deferred<void>();
+    shown.mockReturnValue(answer.promise);
     schedule(job(minute));
     await advance(minute);
     expect(scheduler.isFiring("t1")).toBe(true);
     scheduler.cancelAll();
-    answer();
+    answer.resolve();
     await advance(0);
     expect(scheduler.isFiring("t1")).toBe(false);
     expect(fired.map((f) => f.id)).toEqual(["t1"]);
