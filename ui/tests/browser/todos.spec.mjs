@@ -103,6 +103,31 @@ export async function addingByWordsOrTimeFieldInLosAngeles(ctx) {
 }
 addingByWordsOrTimeFieldInLosAngeles.contextOptions = { timezoneId: "America/Los_Angeles" };
 
+export async function theFirstHintTimerToRunOutEmptiesTheHintShown(ctx) {
+  const { page } = ctx;
+  await openPanel(ctx);
+  await field(page).fill("今晚8点看书");
+  await field(page).press("Enter");
+  await page.clock.runFor(1000);
+  await field(page).fill("明天下午三点交报告");
+  await field(page).press("Enter");
+  assert.equal(await hint(page).textContent(), "已识别提醒时间：5/15 15:00");
+  // The first add's timer runs out 2600 ms after it, and takes the second hint with it.
+  await page.clock.runFor(1599);
+  assert.equal(await hint(page).count(), 1);
+  await page.clock.runFor(2);
+  await hint(page).waitFor({ state: "detached" });
+
+  // Leaving the tab drops the panel with its pending timer; back on it, it starts afresh.
+  await field(page).fill("今晚8点看书");
+  await field(page).press("Enter");
+  await page.getByRole("tab", { name: /养成/ }).click();
+  await page.clock.runFor(3000);
+  await page.getByRole("tab", { name: /待办/ }).click();
+  assert.equal(await hint(page).count(), 0);
+  assert.equal(await field(page).inputValue(), "");
+}
+
 export async function blankTextAndComposingEnterAddNothing(ctx) {
   const { page } = ctx;
   await openPanel(ctx);
@@ -183,6 +208,7 @@ export async function badgeFiltersAndClearingDone(ctx) {
 // Every test here reads local dates; they run in the zone of the program's users.
 for (const test of [
   addingByWordsOrTimeFieldInShanghai,
+  theFirstHintTimerToRunOutEmptiesTheHintShown,
   blankTextAndComposingEnterAddNothing,
   marksAndTheSnooze,
   badgeFiltersAndClearingDone,
