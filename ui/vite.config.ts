@@ -13,9 +13,10 @@ export default defineConfig({
     emptyOutDir: true,
     // The native build embeds every file that lands here. The page keeps one module script
     // and one style sheet; each window's view comes as a chunk of its own when its route is
-    // drawn (app/routeViews.tsx), without preload links for the other windows' chunks.
+    // drawn (app/routeViews.tsx). A view's own imports are fetched beside it (module preload,
+    // no polyfill: the web view has it); nothing of the other windows' views is.
     cssCodeSplit: false,
-    modulePreload: false,
+    modulePreload: { polyfill: false },
     assetsInlineLimit: 100_000_000,
   },
   server: { port: 1420, strictPort: true },

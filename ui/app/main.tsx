@@ -1,6 +1,12 @@
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./AppRoot";
+import { routeFromHash } from "./routes";
+import { routeViews } from "./routeViews";
 import "./global.css";
+
+// The window's own view starts loading with the entry script instead of at the first render;
+// a failure shows when the view is drawn.
+routeViews[routeFromHash()].preload().catch(() => {});
 
 // No StrictMode: its development double mount would run the first key load twice and add the
 // sync listeners twice for a moment.

@@ -3,12 +3,19 @@
 // which is most of the memory six idle windows take. The state, the key sync and the bridge
 // stay in the entry script: they have to run before any view (state/keySync.ts).
 
-import { lazy, type ComponentType } from "react";
+import { lazy, type ComponentType, type LazyExoticComponent } from "react";
 import type { OnboardingViewProps } from "../onboarding/OnboardingView";
 import type { WindowRoute } from "./routes";
 
-function onDemand<P extends object>(load: () => Promise<ComponentType<P>>) {
-  return lazy(async () => ({ default: await load() }));
+type OnDemand<P> = LazyExoticComponent<ComponentType<P>> & {
+  /** Starts loading the code now; the first draw then waits less, or not at all. */
+  preload(): Promise<unknown>;
+};
+
+function onDemand<P extends object>(load: () => Promise<ComponentType<P>>): OnDemand<P> {
+  let loading: Promise<{ default: ComponentType<P> }> | undefined;
+  const start = () => (loading ??= load().then((view) => ({ default: view })));
+  return Object.assign(lazy(start), { preload: start });
 }
 
 /** The view of each route; point an entry at the module that draws that window. */
