@@ -3,13 +3,12 @@
 import { useEffect, useRef, useState } from "react";
 import { testConnection } from "../ai/entry";
 import { aiProviders, providerOf } from "../ai/providers";
-import { uniqueTrimmed } from "../dialog/attachments";
+import { errorMessage, uniqueTrimmed } from "../dialog/attachments";
 import { SelectMenu } from "../dialog/SelectMenu";
 import { emitStoreUpdated, writeAllKeys } from "../state/keySync";
 import { useAppStore } from "../state/store";
 import type { AiApiMode, AiProviderId, AppSettings } from "../state/types";
 import { apiModeForBase, budgetOf, budgetSizes, endpointDescription, profileSummary } from "./aiModelRules";
-import { errorMessage } from "./backup";
 import { Badge, PageHeader, SectionCard, SettingRow, ToggleSwitch } from "./kit";
 import { credentialHint, fieldStyle, pillButtonStyle, plainButtonStyle } from "./kitStyles";
 

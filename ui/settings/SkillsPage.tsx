@@ -5,7 +5,7 @@ import { SelectMenu } from "../dialog/SelectMenu";
 import { useAppStore } from "../state/store";
 import { newId } from "../state/values";
 import type { CustomSkill, SkillId, SkillPermission } from "../state/types";
-import { errorMessage } from "./backup";
+import { errorMessage } from "../dialog/attachments";
 import { Badge, PageHeader, SectionCard, ToggleSwitch } from "./kit";
 import { fieldStyle, plainButtonStyle } from "./kitStyles";
 import { fetchSkillList } from "./skillLink";

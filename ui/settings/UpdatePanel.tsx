@@ -2,6 +2,7 @@
 // installer, start it. Everything here is view state: leaving the page forgets it.
 import { useState } from "react";
 import { invoke } from "../app/bridge";
+import { errorMessage } from "../dialog/attachments";
 import { SectionCard, SettingRow } from "./kit";
 import { plainButtonStyle } from "./kitStyles";
 
@@ -33,14 +34,6 @@ export interface UpdateDownloadReply {
 
 const hairline = "0.5px solid rgba(0,0,0,0.05)";
 
-/** The native commands reject with their plain text; anything else is shown as text. */
-export function updateErrorText(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  if (typeof error === "object" && error !== null && typeof (error as { message?: unknown }).message === "string")
-    return (error as { message: string }).message;
-  return String(error);
-}
-
 function accentButton(color: string, busy = false) {
   return {
     ...plainButtonStyle,
@@ -69,7 +62,7 @@ export function UpdatePanel() {
       setDownloadReply(null);
     } catch (error) {
       setCheckReply(null);
-      setErrorText(updateErrorText(error));
+      setErrorText(errorMessage(error));
     } finally {
       setChecking(false);
     }
@@ -82,7 +75,7 @@ export function UpdatePanel() {
     try {
       setDownloadReply(await invoke<UpdateDownloadReply>("download_app_update", { info: checkReply.info }));
     } catch (error) {
-      setErrorText(updateErrorText(error));
+      setErrorText(errorMessage(error));
     } finally {
       setDownloading(false);
     }
@@ -93,7 +86,7 @@ export function UpdatePanel() {
     try {
       await invoke("open_update_installer", { path: downloadReply.path });
     } catch (error) {
-      setErrorText(updateErrorText(error));
+      setErrorText(errorMessage(error));
     }
   }
 

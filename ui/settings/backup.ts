@@ -1,4 +1,5 @@
 // The backup file: what is exported, under which name, and how a chosen file is read back.
+import { errorMessage } from "../dialog/attachments";
 import type { AppSettings, AppState } from "../state/types";
 
 /** The whole file, in this key order. */
@@ -54,13 +55,6 @@ export function offerDownload(text: string, fileName: string): void {
   link.remove();
   // The download has taken its copy once the click has been handled.
   setTimeout(() => URL.revokeObjectURL(url), 0);
-}
-
-export function errorMessage(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  if (typeof error === "object" && error !== null && typeof (error as { message?: unknown }).message === "string")
-    return (error as { message: string }).message;
-  return String(error);
 }
 
 /** The chosen file parsed, or the alert's text. Files above the limit are not read at all. */

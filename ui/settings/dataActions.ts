@@ -1,6 +1,7 @@
 // The data page's actions: export, import and the reset. The questions are the web view's own
 // confirm dialogs; a dismissed one counts as declined.
 import { invoke, isInApp } from "../app/bridge";
+import { errorMessage } from "../dialog/attachments";
 import { deleteAllProfileKeys, loadAllKeys, rereadStore } from "../state/keySync";
 import { storeName } from "../state/persist";
 import { storageProblemTexts } from "../state/storageProblem";
@@ -10,7 +11,6 @@ import {
   backupFileName,
   backupText,
   buildBackupDocument,
-  errorMessage,
   importQuestion,
   keepOnboardingDone,
   offerDownload,
