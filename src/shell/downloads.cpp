@@ -3,11 +3,10 @@
 #include <unistd.h>
 
 #include <memory>
-#include <random>
 
 #include "platform/private_folder.hpp"
+#include "platform/replace_file.hpp"
 #include "shell/glib_handle.hpp"
-#include "shell/portable/private_copy.hpp"
 
 namespace pebblo::shell {
 namespace {
@@ -42,15 +41,6 @@ struct Transfer {
   }
 };
 
-std::string random_name() {
-  std::random_device random;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string name;
-  for (int i = 0; i < 4; ++i)
-    for (unsigned bits = random(), k = 0; k < 8; ++k, bits >>= 4) name += kHex[bits & 0xF];
-  return name + ".download";
-}
-
 void show_failure(GtkWindow* parent, const std::string& reason) {
   GtkWidget* box = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
                                           "无法保存文件：%s", reason.c_str());
@@ -77,9 +67,9 @@ void settle(Transfer& t) {
   }
   if (!t.is_finished) return;
   t.is_over = true;
-  const std::string failure = place_private_copy(t.parked, *t.chosen);
+  auto placed = place_private_copy(t.parked, *t.chosen);
   t.discard();
-  if (!failure.empty()) show_failure(window_of(t.download.get()), failure);
+  if (!placed) show_failure(window_of(t.download.get()), placed.error().message);
   t.let_go_when_settled();
 }
 
@@ -130,7 +120,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     show_failure(window_of(download), folder.error().message);
     return TRUE;
   }
-  t.parked = g_private_folder / random_name();
+  t.parked = g_private_folder / temporary_name("download");
   gchar_ptr uri(g_filename_to_uri(t.parked.c_str(), nullptr, nullptr));
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, uri.get());

@@ -1,13 +1,12 @@
 #include "updater/installer_file.hpp"
 
-#include <fcntl.h>
+#include "platform/replace_file.hpp"
+
 #include <openssl/evp.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 namespace pebblo::updater {
 
@@ -38,15 +37,6 @@ std::pair<char32_t, std::size_t> code_point_before(std::string_view text, std::s
   return {c, length};
 }
 
-error system_error(std::string_view prefix, int code) { return error{code, std::string(prefix) + std::strerror(code)}; }
-
-std::string temporary_name(const std::string& name) {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string suffix;
-  for (std::uint64_t bits = random(); suffix.size() < 12; bits >>= 4) suffix += kHex[bits & 0xF];
-  return "." + name + "." + suffix + ".part";
-}
 
 }  // namespace
 
@@ -147,30 +137,11 @@ result<void> InstallerBody::write_to(int fd) const {
 }
 
 result<void> save_installer(const FolderHandle& folder, const std::string& name, const InstallerBody& body) {
-  const std::string temporary = temporary_name(name);
-  const int fd = openat(folder.fd(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return system_error("保存更新包失败：", errno);
-  auto fail = [&](error e) {
-    close(fd);
-    unlinkat(folder.fd(), temporary.c_str(), 0);
-    return e;
-  };
-  if (auto written = body.write_to(fd); !written) return fail(error{written.error().code, "写入更新包失败：" + written.error().message});
-  if (fsync(fd) != 0) return fail(system_error("写入更新包失败：", errno));
   // The installer is started as a program, so it needs its execute bit; nobody else gets any.
-  if (fchmod(fd, 0700) != 0) return fail(system_error("保存更新包失败：", errno));
-  if (close(fd) != 0) {
-    const int code = errno;
-    unlinkat(folder.fd(), temporary.c_str(), 0);
-    return system_error("写入更新包失败：", code);
-  }
-  // The rename replaces a link planted under the name instead of writing through it.
-  if (renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str()) != 0) {
-    const int code = errno;
-    unlinkat(folder.fd(), temporary.c_str(), 0);
-    return system_error("保存更新包失败：", code);
-  }
-  return {};
+  auto saved = replace_file(folder.fd(), name, 0700, [&](int fd) { return body.write_to(fd); });
+  if (saved) return {};
+  const char* prefix = saved.error().code == kWriteFailed ? "写入更新包失败：" : "保存更新包失败：";
+  return error{saved.error().code, prefix + saved.error().message};
 }
 
 }  // namespace pebblo::updater

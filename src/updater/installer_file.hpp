@@ -49,9 +49,9 @@ class InstallerBody {
   std::unique_ptr<Hash> m_hash;
 };
 
-// Writes the verified body under a temporary name in the folder and renames it over
-// `name`, so an installer of that name is either the old one or the whole new one. The
-// error texts are the command's ("保存更新包失败：…", "写入更新包失败：…").
+// Writes the verified body through replace_file, so an installer of that name is either the
+// old one or the whole new one. The error texts are the command's ("保存更新包失败：…",
+// "写入更新包失败：…").
 result<void> save_installer(const FolderHandle& folder, const std::string& name, const InstallerBody& body);
 
 }  // namespace pebblo::updater

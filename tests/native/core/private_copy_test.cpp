@@ -1,4 +1,4 @@
-// Placing a finished download: the file at the chosen name is always whole and never readable
+// Placing a finished download (and any file written through replace_file): the file at the chosen name is always whole and never readable
 // by anybody but the user, and a failure leaves nothing behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "shell/portable/private_copy.hpp"
+#include "platform/replace_file.hpp"
 
-namespace pebblo::shell {
+namespace pebblo {
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,31 +36,31 @@ class PrivateCopy : public ::testing::Test {
 
 TEST_F(PrivateCopy, NewReplacedAndLinkedNamesAllEndAsPrivateWholeFiles) {
   const mode_t previous = umask(0);
-  EXPECT_EQ(place_private_copy(root / "parked", root / "new.json"), "");
+  EXPECT_TRUE(place_private_copy(root / "parked", root / "new.json"));
   umask(previous);
   EXPECT_EQ(read(root / "new.json"), "backup text");
   EXPECT_EQ(mode(root / "new.json"), 0600u);
 
   write(root / "old.json", "old");
   fs::permissions(root / "old.json", fs::perms(0644));
-  EXPECT_EQ(place_private_copy(root / "parked", root / "old.json"), "");
+  EXPECT_TRUE(place_private_copy(root / "parked", root / "old.json"));
   EXPECT_EQ(read(root / "old.json"), "backup text");
   EXPECT_EQ(mode(root / "old.json"), 0600u);
 
   write(root / "victim", "keep");
   fs::create_symlink(root / "victim", root / "link.json");
-  EXPECT_EQ(place_private_copy(root / "parked", root / "link.json"), "");
+  EXPECT_TRUE(place_private_copy(root / "parked", root / "link.json"));
   EXPECT_FALSE(fs::is_symlink(root / "link.json"));
   EXPECT_EQ(read(root / "victim"), "keep");
 }
 
 TEST_F(PrivateCopy, FailuresLeaveNothing) {
-  EXPECT_NE(place_private_copy(root / "missing", root / "a.json"), "");
-  EXPECT_NE(place_private_copy(root / "parked", root / "no-such-folder" / "a.json"), "");
+  EXPECT_FALSE(place_private_copy(root / "missing", root / "a.json"));
+  EXPECT_FALSE(place_private_copy(root / "parked", root / "no-such-folder" / "a.json"));
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(root)) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"parked"});
 }
 
 }  // namespace
-}  // namespace pebblo::shell
+}  // namespace pebblo
