@@ -14,15 +14,10 @@ namespace {
 
 bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
-result<void> check_download_hop(const url::Url& target) {
-  if (auto allowed = updater::validate_download_url(target.href()); !allowed) return allowed.error();
-  return {};
-}
-
 result<void> receive(const url::Url& address, updater::InstallerBody& body) {
   http::Request request;
   request.url = address;
-  request.check_redirect = check_download_hop;
+  request.check_redirect = updater::check_download_url;
   request.limits = updater::download_limits();
 
   std::uint16_t status = 0;

@@ -14,5 +14,7 @@ inline constexpr std::string_view BLOCKED_HOSTS[] = {"169.254.169.254", "metadat
 
 // The parsed address, whose normalised text callers use from here on, or the policy's text.
 result<url::Url> validate_download_url(std::string_view text);
+// The policy's steps after parsing, for an address already parsed (a redirect target).
+result<void> check_download_url(const url::Url& address);
 
 }  // namespace pebblo::updater
