@@ -111,6 +111,7 @@ void GtkShell::start() {
   if (m_is_started) return;
   m_is_started = true;
 #ifdef PEBBLO_TEST_BUILD
+  report_fatal_signals();
   m_test_control = TestControl::from_environment(*this);
 #endif
   m_icon = icon_of(*m_context);

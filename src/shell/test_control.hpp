@@ -19,6 +19,9 @@ namespace pebblo::shell {
 class GtkShell;
 struct ShellWindow;
 
+// Makes a crash write its signal and a backtrace to standard error.
+void report_fatal_signals();
+
 class TestControl {
  public:
   // None when the variable is unset or the socket cannot be made (reported on stderr).

@@ -39,6 +39,7 @@ class Program:
         self.runs = 0
         self.stderr_path: Optional[Path] = None
         self.stderr_paths: list[Path] = []
+        self.status_at_stop: Optional[str] = None
 
     # ---- files --------------------------------------------------------------------------
 
@@ -72,6 +73,7 @@ class Program:
               control: bool = True) -> "Program":
         assert not self.running, "the previous run is still going"
         self.runs += 1
+        self.status_at_stop = None
         self.stderr_path = self.folder / f"run-{self.runs}.stderr"
         self.stderr_paths.append(self.stderr_path)
         if self.control_path.exists():
@@ -161,6 +163,9 @@ class Program:
             time.sleep(0.02)
 
     def _end_group(self) -> None:
+        if self.proc is not None and self.status_at_stop is None:
+            self.status_at_stop = ("still running" if self.proc.poll() is None
+                                   else f"ended by itself with status {self.proc.poll()}")
         try:
             os.killpg(self.pid, signal.SIGKILL)
         except (ProcessLookupError, PermissionError):
@@ -186,7 +191,13 @@ class Program:
         return [line for line in self.stderr_text().splitlines() if line.strip()]
 
     def report(self) -> str:
-        parts = []
+        if self.proc is None:
+            ending = "never started"
+        elif self.status_at_stop is not None:
+            ending = f"{self.status_at_stop} when the test stopped it"
+        else:
+            ending = "still running" if self.proc.poll() is None else f"ended by itself with status {self.proc.poll()}"
+        parts = [f"--- last run: {ending} ---"]
         for path in self.stderr_paths:
             text = path.read_text("utf-8", "replace") if path.exists() else ""
             parts.append(f"--- {path.name} ({len(text)} chars) ---\n{text.rstrip()}")
