@@ -64,3 +64,16 @@ class TestEvents(ProgramCase):
         self.show_or_skip(ctl, "dialog", "open_todo_panel", {})
         got = wait_until(lambda: self.received(ctl, "dialog", "open-tab"), 5, message="open-tab")
         self.assertEqual(got, [{"event": "open-tab", "payload": "todo"}])
+
+    def test_an_event_sent_while_the_view_is_still_loading_reaches_it(self):
+        # As soon as the dialog's page has the bridge, its view (loaded on demand) has usually
+        # not drawn yet: a tray choice or shortcut right after the start lands in that moment.
+        program, ctl = self.launch(onboarded=True, pages=False)
+        wait_until(lambda: ctl.eval("dialog", "return typeof window.__PEBBLO_SHELL__ === 'object';"), 20,
+                   message="the dialog's page has the bridge")
+        self.invoke(ctl, "dialog", "event.emit", {"event": "open-tab", "payload": "todo"})
+        program.wait_pages(ctl)
+        selected = wait_until(lambda: ctl.eval(
+            "dialog", "return document.querySelector('[role=\"tab\"][aria-selected=\"true\"]')?.textContent ?? null;"),
+            10, message="a tab selected")
+        self.assertIn("待办", selected)

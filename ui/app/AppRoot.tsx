@@ -1,7 +1,7 @@
 import { Suspense, useEffect, useState } from "react";
 import { keyRestoreFailed, loadAllKeys, syncFromStorage } from "../state/keySync";
 import { useAppStore } from "../state/store";
-import { invoke, isInApp, listen } from "./bridge";
+import { invoke, isInApp, listen, releaseEarlyEvents } from "./bridge";
 import { routeFromHash, windowTitles, type WindowRoute } from "./routes";
 import { routeViews } from "./routeViews";
 import { StorageProblemBanner } from "./StorageProblemBanner";
@@ -93,9 +93,11 @@ export function AppRoot() {
 
 // The page has loaded before its view has: the view's code comes after. The page says which
 // view it has drawn, for whatever drives the windows from outside (the end-to-end suites).
+// Its effect runs after the view's own, so the view's listeners have taken the held events.
 function ViewDrawn({ route }: { route: WindowRoute }) {
   useEffect(() => {
     document.documentElement.dataset.view = route;
+    releaseEarlyEvents();
   }, [route]);
   return null;
 }

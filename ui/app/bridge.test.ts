@@ -1,6 +1,15 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { invoke, isInApp, listen, setBridgeForTests, type PebbloShell, type ShellEvent } from "./bridge";
+import {
+  holdEarlyEvents,
+  invoke,
+  isInApp,
+  listen,
+  releaseEarlyEvents,
+  setBridgeForTests,
+  type PebbloShell,
+  type ShellEvent,
+} from "./bridge";
 
 function fakeShell() {
   const unlisten = vi.fn();
@@ -11,7 +20,10 @@ function fakeShell() {
   return { shell, unlisten };
 }
 
-afterEach(() => setBridgeForTests(null));
+afterEach(() => {
+  releaseEarlyEvents();
+  setBridgeForTests(null);
+});
 
 describe("outside the shell", () => {
   it("calls nothing and listens to nothing, also after a fake was removed", async () => {
@@ -80,5 +92,92 @@ describe("inside the shell", () => {
     expect(event).toBe("open-tab");
     expect(seen).toEqual([{ event: "open-tab", payload: "todo" }]);
     expect(unlisten).toHaveBeenCalledTimes(1);
+  });
+});
+
+// A stand-in that delivers like the shell: to the listeners there are when the event comes.
+function broadcastingShell() {
+  const listeners = new Map<string, Set<(event: ShellEvent) => void>>();
+  const shell: PebbloShell = {
+    invoke: async () => null,
+    listen: async (event, handler) => {
+      const entry = (e: ShellEvent) => handler(e);
+      if (!listeners.has(event)) listeners.set(event, new Set());
+      listeners.get(event)!.add(entry);
+      return () => listeners.get(event)!.delete(entry);
+    },
+  };
+  const emit = (event: string, payload: unknown) => {
+    for (const entry of [...(listeners.get(event) ?? [])]) entry({ event, payload });
+  };
+  const count = (event: string) => listeners.get(event)?.size ?? 0;
+  return { shell, emit, count };
+}
+
+describe("events sent before the view listens", () => {
+  function started() {
+    const fake = broadcastingShell();
+    setBridgeForTests(fake.shell);
+    holdEarlyEvents();
+    return fake;
+  }
+  const payloads = (seen: ShellEvent[]) => seen.map((e) => e.payload);
+
+  it("reach the first listener of their name once, in order, before newer ones", async () => {
+    const { emit } = started();
+    emit("open-tab", "todo");
+    emit("open-tab", "chat");
+    emit("speech-message", { text: "早" });
+
+    const first: ShellEvent[] = [];
+    const second: ShellEvent[] = [];
+    await listen("open-tab", (e) => first.push(e));
+    emit("open-tab", "todo-add");
+    await listen("open-tab", (e) => second.push(e));
+
+    expect(payloads(first)).toEqual(["todo", "chat", "todo-add"]);
+    expect(second).toEqual([]);
+  });
+
+  it("are not held while a listener of their name is there, nor once the view has drawn", async () => {
+    const { emit, count } = started();
+    const stop = await listen("open-tab", () => {});
+    emit("open-tab", "heard");
+    stop();
+    const next: ShellEvent[] = [];
+    await listen("open-tab", (e) => next.push(e));
+    releaseEarlyEvents();
+    await Promise.resolve();
+    emit("speech-message", { text: "after the view" });
+    const late: ShellEvent[] = [];
+    await listen("speech-message", (e) => late.push(e));
+
+    expect(next).toEqual([]);
+    expect(late).toEqual([]);
+    expect(count("speech-message")).toBe(1);
+  });
+
+  it("all arrive when the listener throws on one, and other names are never held", async () => {
+    vi.useFakeTimers();
+    try {
+      const { emit } = started();
+      emit("screenshot-trigger", 1);
+      emit("screenshot-trigger", 2);
+      emit("store-updated", null);
+
+      const seen: unknown[] = [];
+      await listen("screenshot-trigger", ({ payload }) => {
+        seen.push(payload);
+        if (payload === 1) throw new Error("listener failed");
+      });
+      const others: ShellEvent[] = [];
+      await listen("store-updated", (e) => others.push(e));
+
+      expect(seen).toEqual([1, 2]);
+      expect(others).toEqual([]);
+      expect(() => vi.runAllTimers()).toThrow("listener failed");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -57,6 +57,57 @@ export function invoke<T = unknown>(name: string, args: Record<string, unknown> 
   }
 }
 
+// A window's view arrives a moment after its page (its code loads on demand). What the program
+// sends in that moment, a shortcut or tray choice right after the start, would reach no
+// listener and be lost, so the entry script holds those events until the view has drawn, and
+// the first listener of each name gets what was held for it.
+const EARLY_EVENTS = ["open-tab", "screenshot-trigger", "dialog-draft", "image-preview-open", "speech-message"];
+
+interface EarlyHold {
+  held: Map<string, ShellEvent[]>;
+  listening: Map<string, number>;
+  stops: Promise<UnlistenFn>[];
+}
+
+let early: EarlyHold | undefined;
+
+/** Starts holding the events a view listens to at mount; until `releaseEarlyEvents`. */
+export function holdEarlyEvents(): void {
+  const bridge = shell();
+  if (!bridge || early) return;
+  const hold: EarlyHold = { held: new Map(), listening: new Map(), stops: [] };
+  for (const name of EARLY_EVENTS) {
+    const keep = (event: ShellEvent) => {
+      if (early !== hold || (hold.listening.get(name) ?? 0) > 0) return;
+      hold.held.set(name, [...(hold.held.get(name) ?? []), event]);
+    };
+    hold.stops.push(bridge.listen(name, keep).catch(() => () => {}));
+  }
+  early = hold;
+}
+
+/** The view has drawn: its listeners are there, and whatever no one took is dropped. */
+export function releaseEarlyEvents(): void {
+  const hold = early;
+  if (!hold) return;
+  early = undefined;
+  for (const stop of hold.stops) void stop.then((unlisten) => unlisten());
+}
+
+// Taken at once, before the listener is added: the view may be released in the same moment.
+function takeEarly(event: string): ShellEvent[] {
+  if (!early) return [];
+  early.listening.set(event, (early.listening.get(event) ?? 0) + 1);
+  const held = early.held.get(event) ?? [];
+  early.held.delete(event);
+  return held;
+}
+
+function stopCounting(event: string): void {
+  const count = early?.listening.get(event);
+  if (count) early?.listening.set(event, count - 1);
+}
+
 /**
  * Listens for a native event. The returned function stops listening; calling it more than
  * once is harmless. Outside the shell nothing is listened to and the function does nothing.
@@ -67,11 +118,29 @@ export async function listen<T = unknown>(
 ): Promise<UnlistenFn> {
   const bridge = shell();
   if (!bridge) return () => {};
-  const unlisten = await bridge.listen(event, handler);
+  const held = takeEarly(event);
+  let unlisten: UnlistenFn;
+  try {
+    unlisten = await bridge.listen(event, handler);
+  } catch (reason) {
+    stopCounting(event);
+    throw reason;
+  }
+  for (const heldEvent of held) {
+    try {
+      handler(heldEvent as ShellEvent<T>);
+    } catch (error) {
+      // As the shell does for a failing listener: reported, and the rest still arrive.
+      setTimeout(() => {
+        throw error;
+      });
+    }
+  }
   let active = true;
   return () => {
     if (!active) return;
     active = false;
+    stopCounting(event);
     unlisten();
   };
 }

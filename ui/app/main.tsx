@@ -1,5 +1,6 @@
 import { createRoot } from "react-dom/client";
 import { AppRoot } from "./AppRoot";
+import { holdEarlyEvents } from "./bridge";
 import { routeFromHash } from "./routes";
 import { routeViews } from "./routeViews";
 import "./global.css";
@@ -7,6 +8,7 @@ import "./global.css";
 // The window's own view starts loading with the entry script instead of at the first render;
 // a failure shows when the view is drawn.
 routeViews[routeFromHash()].preload().catch(() => {});
+holdEarlyEvents();
 
 // No StrictMode: its development double mount would run the first key load twice and add the
 // sync listeners twice for a moment.

@@ -67,7 +67,16 @@ function seedStorage(blob) {
   if (!localStorage.getItem("pebblo-store")) localStorage.setItem("pebblo-store", blob);
 }
 
-async function openDialog({ page, url }, server, { settings = {}, state = {} } = {}) {
+async function openDialog(ctx, server, options) {
+  await loadDialog(ctx, server, options);
+  await ctx.page.getByTestId("dialog-window").waitFor();
+  // The listeners are set up once the view has mounted.
+  await ctx.page.waitForFunction(() =>
+    ["open-tab", "screenshot-trigger", "dialog-draft"].every((event) => window.__shell.listening(event) > 0),
+  );
+}
+
+async function loadDialog({ page, url }, server, { settings = {}, state = {} } = {}) {
   const blob = JSON.stringify({
     // An older version goes through the migration, which fills in every other setting.
     version: 5,
@@ -87,11 +96,6 @@ async function openDialog({ page, url }, server, { settings = {}, state = {} } =
   await page.addInitScript(installShell);
   await page.addInitScript(seedStorage, blob);
   await page.goto(url("#/dialog"));
-  await page.getByTestId("dialog-window").waitFor();
-  // The listeners are set up once the view has mounted.
-  await page.waitForFunction(() =>
-    ["open-tab", "screenshot-trigger", "dialog-draft"].every((event) => window.__shell.listening(event) > 0),
-  );
 }
 
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem("pebblo-store")).state);
@@ -297,6 +301,29 @@ export async function handedOverTextAndTabEvents(ctx) {
     await page.waitForFunction(() => document.querySelector('[role="tab"][aria-selected="true"]')?.textContent.includes("待办"));
     await emit("open-tab", "chat");
     await page.waitForFunction(() => document.querySelector('[role="tab"][aria-selected="true"]')?.textContent.includes("对话"));
+  });
+}
+
+export async function eventsSentWhileTheViewLoadsReachIt(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    // The view's code is held back, as a slow start would; the entry script runs meanwhile.
+    let release;
+    const codeHeld = new Promise((resolve) => (release = resolve));
+    await page.route(/\/assets\/DialogWindow-[^/]*\.js$/, async (route) => {
+      await codeHeld;
+      await route.continue();
+    });
+    await loadDialog(ctx, server);
+    await page.waitForFunction(() => window.__shell.listening("open-tab") > 0);
+    assert.equal(await page.getByTestId("dialog-window").count(), 0);
+    await page.evaluate(() => window.__shell.emit("open-tab", "todo"));
+
+    release();
+    await page.getByTestId("dialog-window").waitFor();
+    await page.waitForFunction(() => document.querySelector('[role="tab"][aria-selected="true"]')?.textContent.includes("待办"));
+    // Once the view has drawn, only its own listener is left.
+    await page.waitForFunction(() => window.__shell.listening("open-tab") === 1);
   });
 }
 
