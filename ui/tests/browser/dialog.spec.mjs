@@ -70,10 +70,8 @@ function seedStorage(blob) {
 async function openDialog(ctx, server, options) {
   await loadDialog(ctx, server, options);
   await ctx.page.getByTestId("dialog-window").waitFor();
-  // The listeners are set up once the view has mounted.
-  await ctx.page.waitForFunction(() =>
-    ["open-tab", "screenshot-trigger", "dialog-draft"].every((event) => window.__shell.listening(event) > 0),
-  );
+  // The view's listeners are there once the root says the view has drawn.
+  await ctx.page.waitForFunction(() => document.documentElement.dataset.view === "dialog");
 }
 
 async function loadDialog({ page, url }, server, { settings = {}, state = {} } = {}) {

@@ -26,7 +26,6 @@ function installShell() {
     emit(event, payload) {
       for (const handler of [...(handlers.get(event) ?? [])]) handler({ event, payload });
     },
-    listening: (event) => handlers.get(event)?.size ?? 0,
   };
   window.__PEBBLO_SHELL__ = {
     async invoke(name, args) {
@@ -47,7 +46,8 @@ async function openPreview({ page, url }, { shell = true } = {}) {
   if (shell) await page.addInitScript(installShell);
   await page.goto(url("#/image-preview"));
   await page.getByTestId("image-preview-window").waitFor();
-  if (shell) await page.waitForFunction(() => window.__shell.listening("image-preview-open") > 0);
+  // The view's listener is there once the root says the view has drawn.
+  if (shell) await page.waitForFunction(() => document.documentElement.dataset.view === "image-preview");
 }
 
 /** A PNG data URL of the given size, drawn in the page. */

@@ -77,16 +77,19 @@ export async function inTheShellThePetWaitsForOnboarding({ page, url }) {
     window.__PEBBLO_SHELL__ = {
       invoke: async () => null,
       listen: async (event) => {
-        window.listenedTo = [...(window.listenedTo ?? []), event];
-        return () => {};
+        const entry = { event };
+        window.listening = [...(window.listening ?? []), entry];
+        return () => (window.listening = window.listening.filter((e) => e !== entry));
       },
     };
   });
   await page.goto(url());
-  // The root listens once it has drawn, so the empty root is its answer, not a page still loading.
-  await page.waitForFunction(() => window.listenedTo?.length > 0);
+  // The root says when it has drawn, so the empty root is its answer, not a page still loading;
+  // what the entry script held for the view's listeners is let go by then.
+  await page.waitForFunction(() => document.documentElement.dataset.view === "pet");
+  await page.waitForFunction(() => window.listening?.length === 1);
 
-  assert.deepEqual(await page.evaluate(() => window.listenedTo), ["store-updated"]);
+  assert.deepEqual(await page.evaluate(() => window.listening.map((e) => e.event)), ["store-updated"]);
   assert.deepEqual(await shownViews(page), []);
 }
 
