@@ -157,6 +157,14 @@ describe("events sent before the view listens", () => {
     expect(count("speech-message")).toBe(1);
   });
 
+  it("are kept only the newest sixteen of a name, for a view that never arrives", async () => {
+    const { emit } = started();
+    for (let i = 1; i <= 20; i++) emit("speech-message", i);
+    const seen: ShellEvent[] = [];
+    await listen("speech-message", (e) => seen.push(e));
+    expect(payloads(seen)).toEqual(Array.from({ length: 16 }, (_, i) => i + 5));
+  });
+
   it("all arrive when the listener throws on one, and other names are never held", async () => {
     vi.useFakeTimers();
     try {

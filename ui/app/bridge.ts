@@ -62,6 +62,8 @@ export function invoke<T = unknown>(name: string, args: Record<string, unknown> 
 // listener and be lost, so the entry script holds those events until the view has drawn, and
 // the first listener of each name gets what was held for it.
 const EARLY_EVENTS = ["open-tab", "screenshot-trigger", "dialog-draft", "image-preview-open", "speech-message"];
+// A view whose code never arrives never lets go: only the newest few of each name are kept.
+const MAX_HELD_PER_NAME = 16;
 
 interface EarlyHold {
   held: Map<string, ShellEvent[]>;
@@ -79,7 +81,7 @@ export function holdEarlyEvents(): void {
   for (const name of EARLY_EVENTS) {
     const keep = (event: ShellEvent) => {
       if (early !== hold || (hold.listening.get(name) ?? 0) > 0) return;
-      hold.held.set(name, [...(hold.held.get(name) ?? []), event]);
+      hold.held.set(name, [...(hold.held.get(name) ?? []), event].slice(-MAX_HELD_PER_NAME));
     };
     hold.stops.push(bridge.listen(name, keep).catch(() => () => {}));
   }
