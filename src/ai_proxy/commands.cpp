@@ -21,8 +21,6 @@ json chunk_event(const std::string& request_id, std::string_view bytes) {
   return payload;
 }
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
-
 // What a chunk event weighs beyond its bytes: each page runs a call for it, however small, so a
 // stream of tiny frames must not queue thousands of them.
 constexpr std::size_t kChunkEventWeight = 1024;
@@ -70,7 +68,7 @@ result<json> ai_http_stream(Context& ctx, const Args& args) {
   http::ResponseHandler handler;
   handler.on_head = [&](std::uint16_t s) { status = s; };
   handler.on_data = [&](std::string_view bytes) {
-    if (is_success(status))
+    if (http::is_success(status))
       platform.emit_paced("ai-stream-chunk", chunk_event(id, bytes), bytes.size() + kChunkEventWeight);
     else
       error_body.append(bytes);
@@ -83,7 +81,7 @@ result<json> ai_http_stream(Context& ctx, const Args& args) {
       emit_ai_stream_error(platform, id, status, "failed to read response: " + outcome.error().message);
     else
       emit_ai_stream_error(platform, id, std::nullopt, "network request failed: " + outcome.error().message);
-  } else if (is_success(*outcome)) {
+  } else if (http::is_success(*outcome)) {
     json end = json::object();
     end["request_id"] = id;
     end["status"] = *outcome;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/url/encoding.hpp"
 #include "platform/url/utf8.hpp"
 
 namespace pebblo {
@@ -13,8 +14,7 @@ long hex_unit(std::string_view text, std::size_t at) {
   if (at + 4 > text.size()) return -1;
   long unit = 0;
   for (std::size_t i = at; i < at + 4; ++i) {
-    const char c = text[i];
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    const int digit = url::detail::hex_value(static_cast<unsigned char>(text[i]));
     if (digit < 0) return -1;
     unit = unit * 16 + digit;
   }

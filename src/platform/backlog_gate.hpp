@@ -46,7 +46,6 @@ class BacklogGate {
     std::lock_guard lock(m_mutex);
     return m_outstanding;
   }
-  std::size_t limit() const { return m_limit; }
 
  private:
   const std::size_t m_limit;

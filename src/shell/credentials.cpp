@@ -60,8 +60,10 @@ struct Call {
     finished();
     return true;
   }
+  // A null error is libsecret giving neither a result nor a reason.
   void fail(const GError* e) {
-    end([&] { on_failure(e); });
+    gerror_ptr unknown(e ? nullptr : g_error_new_literal(SECRET_ERROR, SECRET_ERROR_PROTOCOL, "密钥环没有给出结果"));
+    end([&] { on_failure(e ? e : unknown.get()); });
   }
 };
 
@@ -101,12 +103,6 @@ CallPtr new_call(std::string target, CallQueue::Finished finished, std::function
   return call;
 }
 
-void fail(Call& call, const GError* e) {
-  if (e) return call.fail(e);
-  gerror_ptr unknown(g_error_new_literal(SECRET_ERROR, SECRET_ERROR_PROTOCOL, "密钥环没有给出结果"));
-  call.fail(unknown.get());
-}
-
 // One asynchronous step of a call: libsecret's answer goes to `then`, unless the call has ended
 // meanwhile (its time ran out), in which case nothing further is started for it.
 struct Next {
@@ -127,7 +123,7 @@ Next next(const CallPtr& call, Then then) {
               step->then(source, res);
             } catch (...) {
               // Nothing may unwind through libsecret's frames; the call still ends.
-              fail(*step->call, nullptr);
+              step->call->fail(nullptr);
             }
           },
           new Step{call, std::move(then)}};
@@ -140,7 +136,7 @@ void with_service(const CallPtr& call, Then then) {
   auto step = next(call, [call, then = std::move(then)](GObject*, GAsyncResult* res) mutable {
     gerror_ptr e;
     gobject_ptr<SecretService> service(secret_service_get_finish(res, e.out()));
-    if (!service) return fail(*call, e.get());
+    if (!service) return call->fail(e.get());
     then(std::move(service));
   });
   secret_service_get(SECRET_SERVICE_OPEN_SESSION, call->cancellable.get(), step.callback, step.data);
@@ -153,7 +149,7 @@ void find_items(const CallPtr& call, SecretService* service, SecretSearchFlags f
   auto step = next(call, [call, then = std::move(then)](GObject* source, GAsyncResult* res) mutable {
     gerror_ptr e;
     GList* found = secret_service_search_finish(SECRET_SERVICE(source), res, e.out());
-    if (e) return fail(*call, e.get());
+    if (e) return call->fail(e.get());
     Items items;
     for (GList* l = found; l; l = l->next) items.emplace_back(static_cast<SecretItem*>(l->data));
     g_list_free(found);
@@ -168,7 +164,7 @@ void delete_items(const CallPtr& call, std::shared_ptr<Items> items, std::size_t
   if (index == items->size()) return done();
   auto step = next(call, [call, items, index, done](GObject* source, GAsyncResult* res) {
     gerror_ptr e;
-    if (!secret_item_delete_finish(SECRET_ITEM(source), res, e.out())) return fail(*call, e.get());
+    if (!secret_item_delete_finish(SECRET_ITEM(source), res, e.out())) return call->fail(e.get());
     delete_items(call, items, index + 1, done);
   });
   secret_item_delete((*items)[index].get(), call->cancellable.get(), step.callback, step.data);
@@ -204,7 +200,7 @@ void Credentials::write(std::string target, Bytes secret, std::function<void(res
       auto value = value_of(secret);
       auto stored = next(call, [call, done, service = ref_object(service.get())](GObject*, GAsyncResult* res) {
         gerror_ptr e;
-        if (!secret_service_store_finish(service.get(), res, e.out())) return fail(*call, e.get());
+        if (!secret_service_store_finish(service.get(), res, e.out())) return call->fail(e.get());
         find_items(call, service.get(), SECRET_SEARCH_ALL, [call, done](Items items) {
           auto shadows = std::make_shared<Items>();
           for (auto& item : items)
@@ -236,7 +232,7 @@ void Credentials::read(std::string target, std::function<void(result<std::option
           return call->fail(locked.get());
         }
         secret_value_ptr value(secret_item_get_secret(item));
-        if (!value) return fail(*call, nullptr);
+        if (!value) return call->fail(nullptr);
         gsize length = 0;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(secret_value_get(value.get(), &length));
         call->end([&] { done(std::optional<Bytes>(Bytes(bytes, bytes + length))); });

@@ -80,10 +80,9 @@ result<void> Shortcuts::grab(Grab& grab) {
                    (grab.spec.shift ? ShiftMask : 0);
 
   GdkDisplay* gdk_display = gdk_display_get_default();
-  const unsigned variants[] = {0u, m_ignored & LockMask, m_ignored & ~unsigned(LockMask), m_ignored};
   // Another program holding the same key combination makes the server answer BadAccess.
   gdk_x11_display_error_trap_push(gdk_display);
-  for (unsigned extra : variants)
+  for (unsigned extra : lock_variants())
     XGrabKey(display, keycode, grab.modifiers | extra, x_root(), False, GrabModeAsync, GrabModeAsync);
   XSync(display, False);
   if (gdk_x11_display_error_trap_pop(gdk_display) != 0) {
@@ -93,11 +92,15 @@ result<void> Shortcuts::grab(Grab& grab) {
   return {};
 }
 
+std::array<unsigned, 4> Shortcuts::lock_variants() const {
+  return {0u, m_ignored & LockMask, m_ignored & ~unsigned(LockMask), m_ignored};
+}
+
 void Shortcuts::ungrab(const Grab& grab) {
   Display* display = x_display();
   GdkDisplay* gdk_display = gdk_display_get_default();
   gdk_x11_display_error_trap_push(gdk_display);
-  for (unsigned extra : {0u, m_ignored & LockMask, m_ignored & ~unsigned(LockMask), m_ignored})
+  for (unsigned extra : lock_variants())
     XUngrabKey(display, int(grab.keycode), grab.modifiers | extra, x_root());
   XSync(display, False);
   gdk_x11_display_error_trap_pop_ignored(gdk_display);

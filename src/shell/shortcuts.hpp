@@ -2,6 +2,7 @@
 // System-wide keyboard shortcuts as key grabs on the X root window.
 #include <gdk/gdk.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -37,6 +38,8 @@ class Shortcuts {
   void regrab_all();
   void report(const _XEvent& event);
   void schedule_regrab();
+  // The modifier sets each combination is grabbed with: alone, with CapsLock, NumLock, both.
+  std::array<unsigned, 4> lock_variants() const;
 
   static GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent* event, gpointer data);
   static GdkFilterReturn on_any_event(GdkXEvent* xevent, GdkEvent* event, gpointer data);

@@ -28,7 +28,8 @@ memory_pressure_ptr memory_pressure() {
 void GtkShell::create_web_context() {
   auto data_dir = app_data_dir();
   std::string base = data_dir ? (*data_dir / "webkit").string() : std::string();
-  std::string cache = (std::filesystem::path(g_get_user_cache_dir()) / m_context->identity.identifier / "webkit").string();
+  const auto cache_root = std::filesystem::path(g_get_user_cache_dir()) / m_context->identity.identifier;
+  std::string cache = (cache_root / "webkit").string();
 
   // The network process reads these at its start, so they go before the first context.
   webkit_website_data_manager_set_memory_pressure_settings(memory_pressure().get());
@@ -45,8 +46,7 @@ void GtkShell::create_web_context() {
   // Every asset is in memory already: no memory cache, no page cache, no prefetching.
   webkit_web_context_set_cache_model(m_web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(m_web_context.get(), *m_context);
-  handle_downloads(m_web_context.get(),
-                   std::filesystem::path(g_get_user_cache_dir()) / m_context->identity.identifier / "downloads");
+  handle_downloads(m_web_context.get(), cache_root / "downloads");
 
   if (m_allow_notifications) {
     handle<WebKitSecurityOrigin*, webkit_security_origin_unref> origin(

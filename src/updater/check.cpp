@@ -12,8 +12,6 @@ namespace pebblo {
 
 namespace {
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
-
 // Redirects keep to the manifest's own transport rule, so an https manifest never goes on
 // over plain http, and never to a metadata host.
 result<void> check_manifest_hop(const url::Url& target) {
@@ -36,12 +34,12 @@ result<std::string> fetch_manifest() {
   http::ResponseHandler handler;
   handler.on_head = [&](std::uint16_t s) { status = s; };
   handler.on_data = [&](std::string_view bytes) {
-    if (!is_success(status)) return false;  // the status says it all; the body is not read
+    if (!http::is_success(status)) return false;  // the status says it all; the body is not read
     body.append(bytes);
     return true;
   };
   auto outcome = http::perform(request, handler);
-  if (status != 0 && !is_success(status)) return error{0, "检查更新失败：HTTP " + std::to_string(status)};
+  if (status != 0 && !http::is_success(status)) return error{0, "检查更新失败：HTTP " + std::to_string(status)};
   if (!outcome) {
     switch (outcome.error().code) {
       case http::kSendFailed:

@@ -12,8 +12,6 @@ namespace pebblo {
 
 namespace {
 
-bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
-
 result<void> receive(const url::Url& address, updater::InstallerBody& body) {
   http::Request request;
   request.url = address;
@@ -24,12 +22,12 @@ result<void> receive(const url::Url& address, updater::InstallerBody& body) {
   http::ResponseHandler handler;
   handler.on_head = [&](std::uint16_t s) { status = s; };
   handler.on_data = [&](std::string_view bytes) {
-    if (!is_success(status)) return false;
+    if (!http::is_success(status)) return false;
     body.append(bytes);
     return true;
   };
   auto outcome = http::perform(request, handler);
-  if (status != 0 && !is_success(status)) return error{0, "下载更新失败：HTTP " + std::to_string(status)};
+  if (status != 0 && !http::is_success(status)) return error{0, "下载更新失败：HTTP " + std::to_string(status)};
   if (!outcome) {
     switch (outcome.error().code) {
       case http::kSendFailed: return error{0, "下载更新失败：" + outcome.error().message};

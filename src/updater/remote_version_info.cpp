@@ -109,18 +109,12 @@ result<json> parse_strict_json(std::string_view text) {
   json::parser_callback_t check = [&](int depth, json::parse_event_t event, json& parsed) {
     switch (event) {
       case json::parse_event_t::object_start:
-        if (depth >= kMaxDepth) {
-          problem = "recursion limit exceeded";
-          throw Refused{};
-        }
-        keys.emplace_back();
-        break;
       case json::parse_event_t::array_start:
         if (depth >= kMaxDepth) {
           problem = "recursion limit exceeded";
           throw Refused{};
         }
-        keys.emplace_back();  // keeps the stack in step with object_end/array_end
+        keys.emplace_back();  // an array's entry keeps the stack in step with array_end
         break;
       case json::parse_event_t::object_end:
       case json::parse_event_t::array_end: keys.pop_back(); break;

@@ -62,8 +62,7 @@ class FakePlatform : public Platform {
   bool drain_until(Pred done, std::chrono::milliseconds guard = std::chrono::seconds(10)) {
     const auto until = std::chrono::steady_clock::now() + guard;
     for (;;) {
-      while (run_posted()) {
-      }
+      drain();
       if (done()) return true;
       std::unique_lock lock(m_wake_mutex);
       if (!m_wake_cv.wait_until(lock, until, [&] { return m_woken; })) return false;
@@ -77,8 +76,6 @@ class FakePlatform : public Platform {
     m_held.clear();
     for (auto& delivered : held) delivered();
   }
-  std::size_t held_count() const { return m_held.size(); }
-
   // One turn of the main loop's posted work; true when some was left for the next turn.
   bool turn() { return run_posted(); }
   void drain() {

@@ -36,6 +36,9 @@ using HopCheck = std::function<result<void>(const url::Url& target)>;
 
 // Optional limits; a request without them waits as long as the peer keeps the connection.
 // A limit that strikes fails the call like any other send or read failure.
+// A 2xx answer.
+inline bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
+
 struct Limits {
   std::optional<std::chrono::seconds> connect;  // each connection attempt
   std::optional<std::chrono::seconds> total;    // the whole call, redirects included
