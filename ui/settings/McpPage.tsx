@@ -1,3 +1,4 @@
+import { listCaps } from "../state/defaults";
 import { useAppStore } from "../state/store";
 import type { McpServer } from "../state/types";
 import { newId } from "../state/values";
@@ -5,7 +6,7 @@ import { Badge, PageHeader, SectionCard, ToggleSwitch } from "./kit";
 import { fieldStyle, pillButtonStyle, plainButtonStyle } from "./kitStyles";
 import { listOf, useListEditor } from "./listEditing";
 
-export const maxMcpServers = 20;
+export const maxMcpServers = listCaps.mcpServers;
 
 const smallNote = { fontSize: 11, color: "#999", lineHeight: 1.6 } as const;
 

@@ -1,3 +1,4 @@
+import { listCaps } from "../state/defaults";
 import { useAppStore } from "../state/store";
 import type { AgentActionLog, CronTask } from "../state/types";
 import { newId } from "../state/values";
@@ -6,7 +7,7 @@ import { Badge, PageHeader, SectionCard, SettingRow, ToggleSwitch } from "./kit"
 import { fieldStyle, pillButtonStyle, plainButtonStyle, statusColors } from "./kitStyles";
 import { listOf, useListEditor } from "./listEditing";
 
-export const maxCronTasks = 50;
+export const maxCronTasks = listCaps.cronTasks;
 const shownLogs = 8;
 
 /** The global shortcuts as the program registers them; shown only. */

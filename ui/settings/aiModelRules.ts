@@ -1,14 +1,14 @@
 // The AI page's derived texts and its one rule for the API mode.
+import { isOfficialOpenAiBase } from "../ai/openaiCompatible/mode";
 import { apiBase, providerOf } from "../ai/providers";
 import type { AiApiMode, AppSettings } from "../state/types";
 
-const officialApi = /^https:\/\/api\.openai\.com\/v\d/i;
 const officialHost = /^https:\/\/api\.openai\.com(\/|$)/i;
 
 export function endpointDescription(settings: Pick<AppSettings, "aiProvider" | "baseUrl">): string {
   const base = apiBase(settings);
   if (base === "") return "未配置 Base URL";
-  if (officialApi.test(base)) return "官方 OpenAI 接口";
+  if (isOfficialOpenAiBase(base)) return "官方 OpenAI 接口";
   return `第三方兼容接口：${base}`;
 }
 

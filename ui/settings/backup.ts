@@ -1,6 +1,8 @@
 // The backup file: what is exported, under which name, and how a chosen file is read back.
 import { errorMessage } from "../dialog/attachments";
+import { storedSettings } from "../state/persist";
 import type { AppSettings, AppState } from "../state/types";
+import { isDict } from "../state/values";
 
 /** The whole file, in this key order. */
 export interface BackupDocument {
@@ -19,8 +21,7 @@ export const withKeysQuestion = "导出的 JSON 将包含 API Key，适合迁移
 export const importQuestion = "导入会覆盖当前对话、待办和设置，确认继续？";
 
 export function stripApiKeys(settings: AppSettings, keepKeys: boolean): AppSettings {
-  if (keepKeys) return settings;
-  return { ...settings, apiKey: "", aiProfiles: settings.aiProfiles.map((p) => ({ ...p, apiKey: "" })) };
+  return keepKeys ? settings : storedSettings(settings);
 }
 
 export function buildBackupDocument(state: AppState, keepKeys: boolean): BackupDocument {
@@ -74,9 +75,7 @@ export async function readBackupFile(file: File): Promise<{ value: unknown } | {
 export function keepOnboardingDone(value: unknown, onboardingDone: boolean): unknown {
   if (!onboardingDone || typeof value !== "object" || value === null) return value;
   // A list counts as an object without keys.
-  const doc = Array.isArray(value) ? {} : (value as Record<string, unknown>);
-  const settings = doc.settings;
-  if (typeof settings === "object" && settings !== null && !Array.isArray(settings))
-    return { ...doc, settings: { ...(settings as Record<string, unknown>), onboardingDone: true } };
-  return { ...doc, settings: { onboardingDone: true } };
+  const doc = isDict(value) ? value : {};
+  const settings = isDict(doc.settings) ? doc.settings : {};
+  return { ...doc, settings: { ...settings, onboardingDone: true } };
 }

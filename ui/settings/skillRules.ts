@@ -1,5 +1,6 @@
 // Custom skills: the form's trigger text, the import file's entries, and the link rules. An
 // imported skill is text only: nothing in it is ever run.
+import { listCaps } from "../state/defaults";
 import { newId } from "../state/values";
 import type { CustomSkill, SkillId, SkillPermission, SkillSource } from "../state/types";
 
@@ -31,7 +32,7 @@ export const skillPermissionLabels: readonly [SkillPermission, string][] = [
 
 export const skillSourceLabels: Record<SkillSource, string> = { manual: "手动", file: "文件", github: "GitHub", url: "URL" };
 
-export const maxCustomSkills = 60;
+export const maxCustomSkills = listCaps.customSkills;
 export const maxSkillListBytes = 1024 * 1024;
 
 function dedupe(texts: string[]): string[] {
@@ -44,7 +45,7 @@ export function parseTriggers(text: string): string[] {
     .split(/[,，、\n]/)
     .map((t) => t.trim())
     .filter((t) => t !== "");
-  return dedupe(pieces.slice(0, 12));
+  return dedupe(pieces.slice(0, listCaps.triggersPerSkill));
 }
 
 const permissions: ReadonlySet<string> = new Set(["memory", "network", "desktop"]);
@@ -66,7 +67,7 @@ export function normaliseImportedSkill(
   const list = Array.isArray(e.triggers) ? e.triggers : Array.isArray(e.keywords) ? e.keywords : [];
   const triggers = dedupe(
     list.filter((t): t is string => typeof t === "string" && t.trim() !== "").map((t) => t.trim()),
-  ).slice(0, 12);
+  ).slice(0, listCaps.triggersPerSkill);
   const skill: CustomSkill = {
     id: newId(),
     name,

@@ -7,6 +7,11 @@ type ModeSettings = Pick<AppSettings, "aiProvider" | "baseUrl" | "model" | "aiAp
 
 const officialBase = /^https:\/\/api\.openai\.com\/v\d+/i;
 
+/** An address of OpenAI's own API ("https://api.openai.com/v1…"). */
+export function isOfficialOpenAiBase(base: string): boolean {
+  return officialBase.test(base);
+}
+
 export function isGpt5Family(model: string): boolean {
   return /^gpt-5/i.test(model);
 }
@@ -19,7 +24,7 @@ export function isGpt5Exact(model: string): boolean {
 export function isUnofficialOpenAiBase(settings: ModeSettings): boolean {
   if (settings.aiProvider !== "openai") return false;
   const base = apiBase(settings);
-  return base !== "" && !officialBase.test(base);
+  return base !== "" && !isOfficialOpenAiBase(base);
 }
 
 export function resolveApiMode(settings: ModeSettings): ApiMode {
