@@ -164,8 +164,7 @@ class Program:
 
     def _end_group(self) -> None:
         if self.proc is not None and self.status_at_stop is None:
-            self.status_at_stop = ("still running" if self.proc.poll() is None
-                                   else f"ended by itself with status {self.proc.poll()}")
+            self.status_at_stop = self._ending()
         try:
             os.killpg(self.pid, signal.SIGKILL)
         except (ProcessLookupError, PermissionError):
@@ -190,13 +189,17 @@ class Program:
     def stderr_lines(self) -> list[str]:
         return [line for line in self.stderr_text().splitlines() if line.strip()]
 
+    def _ending(self) -> str:
+        status = self.proc.poll() if self.proc else None
+        return "still running" if status is None else f"ended by itself with status {status}"
+
     def report(self) -> str:
         if self.proc is None:
             ending = "never started"
         elif self.status_at_stop is not None:
             ending = f"{self.status_at_stop} when the test stopped it"
         else:
-            ending = "still running" if self.proc.poll() is None else f"ended by itself with status {self.proc.poll()}"
+            ending = self._ending()
         parts = [f"--- last run: {ending} ---"]
         for path in self.stderr_paths:
             text = path.read_text("utf-8", "replace") if path.exists() else ""

@@ -155,15 +155,9 @@ class TestReminders(ProgramCase):
         return call
 
     def open_panel(self, ctl) -> None:
-        """Shows the dialog on its to-do tab. The dialog's view loads on its own after the page,
-        so a tab event sent before it listens is asked again."""
-        def shown():
-            self.show_or_skip(ctl, "dialog", "open_todo_panel", {})
-            try:
-                return wait_until(lambda: self.panel(ctl)["shown"] or None, 1)
-            except AssertionError:
-                return None
-        wait_until(shown, 10, interval=0.2, message="the to-do tab")
+        """Shows the dialog on its to-do tab."""
+        self.show_or_skip(ctl, "dialog", "open_todo_panel", {})
+        wait_until(lambda: self.panel(ctl)["shown"] or None, 10, message="the to-do tab")
 
     def add_in_panel(self, ctl, text: str) -> dict:
         script = ADD_IN_PANEL.replace("PLACEHOLDER", js(PANEL_PLACEHOLDER)).replace("TEXT", js(text))
@@ -173,10 +167,6 @@ class TestReminders(ProgramCase):
 
     def test_exactly_one_window_notifies_a_due_todo_also_with_the_pet_hidden(self):
         program, ctl = self.launch(onboarded=True)
-        print("D00", ctl.eval("dialog", """window.__e2eLoaded = 1; window.__ev = [];
-          window.__PEBBLO_SHELL__.listen("open-tab", (e) => window.__ev.push([performance.now(), e.payload]));
-          new MutationObserver(() => { const t = document.querySelector('[role=tab][aria-selected=true]')?.textContent; if (window.__ev.at(-1)?.[1] !== t) window.__ev.push([performance.now(), t]); }).observe(document.body, {subtree: true, childList: true, attributes: true});
-          return [performance.timeOrigin]"""))
         self.store_todos(ctl, [])
         self.open_panel(ctl)
         self.show_or_skip(ctl, "settings", "open_settings", {})
@@ -259,4 +249,3 @@ class TestReminders(ProgramCase):
                 self.assertEqual((window["x"], window["y"]), (before["x"], before["y"]))
                 time.sleep(0.3)
                 self.assertFalse(self.panel(ctl)["fieldFocused"])
-
