@@ -16,42 +16,40 @@ constexpr const char* kDeliver = "const deliver = window.__PEBBLO_DELIVER__; if 
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// The answers' values are made in one context of the program's own that lives as long as the
+// program. The message's own context is WebKit's, which lets go of it after some idle seconds;
+// holding it across a slow command (a keyring that does not answer for ten seconds) made the
+// answer the last to let go, and tearing down its virtual machine there crashed the program.
+JSCContext* reply_context() {
+  static JSCContext* const context = jsc_context_new();
+  return context;
+}
+
 // Holds the page's pending promise until the program answers it. A call that is dropped
 // unanswered (a task that ends without replying) lets WebKit settle the promise with
 // `undefined`, which the page object turns into a rejection.
 struct PendingReply {
   handle<WebKitScriptMessageReply*, webkit_script_message_reply_unref> reply;
-  gobject_ptr<JSCContext> context;
 
   PendingReply() = default;
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   // The last owner may be a task thread; WebKit objects are let go on the main thread only.
   ~PendingReply() {
-    if (!reply && !context) return;
-    struct Leftover {
-      WebKitScriptMessageReply* reply;
-      JSCContext* context;
-    };
-    auto* leftover = new Leftover{reply.release(), context.release()};
+    if (!reply) return;
     g_idle_add(
         +[](gpointer p) -> gboolean {
-          auto* l = static_cast<Leftover*>(p);
-          if (l->reply) webkit_script_message_reply_unref(l->reply);
-          if (l->context) g_object_unref(l->context);
-          delete l;
+          webkit_script_message_reply_unref(static_cast<WebKitScriptMessageReply*>(p));
           return G_SOURCE_REMOVE;
         },
-        leftover);
+        reply.release());
   }
 
   void answer(const std::string& text) {
     if (!reply) return;
-    gobject_ptr<JSCValue> value(jsc_value_new_string(context.get(), text.c_str()));
+    gobject_ptr<JSCValue> value(jsc_value_new_string(reply_context(), text.c_str()));
     webkit_script_message_reply_return_value(reply.get(), value.get());
     reply.reset();
-    value.reset();
-    context.reset();
   }
 };
 
@@ -59,7 +57,6 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
   auto& w = *static_cast<ShellWindow*>(data);
   auto pending = std::make_shared<PendingReply>();
   pending->reply.reset(webkit_script_message_reply_ref(reply));
-  pending->context = ref_object(jsc_value_get_context(value));
   auto answer = [pending](std::string text) { pending->answer(text); };
 
   // Only pages of the app origin reach the program; the view's address is checked again here
