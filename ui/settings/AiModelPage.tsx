@@ -11,6 +11,7 @@ import type { AiApiMode, AiProviderId, AppSettings } from "../state/types";
 import { apiModeForBase, budgetOf, budgetSizes, endpointDescription, profileSummary } from "./aiModelRules";
 import { Badge, PageHeader, SectionCard, SettingRow, ToggleSwitch } from "./kit";
 import { credentialHint, fieldStyle, pillButtonStyle, plainButtonStyle } from "./kitStyles";
+import { useTypedDraft } from "./useTypedDraft";
 
 type TestStatus = { state: "idle" } | { state: "testing" | "ok" | "error"; message: string };
 
@@ -35,24 +36,8 @@ function providerChange(settings: AppSettings, id: AiProviderId): Partial<AppSet
 
 /** The budget's number field: it keeps what is typed while focused and stores each change. */
 function BudgetField({ value, onChange }: { value: number; onChange(n: number): void }) {
-  const [typed, setTyped] = useState<string | null>(null);
-  return (
-    <input
-      type="number"
-      aria-label="上下文预算"
-      min={500}
-      max={128000}
-      step={500}
-      value={typed ?? String(value)}
-      onFocus={() => setTyped(String(value))}
-      onBlur={() => setTyped(null)}
-      onChange={(e) => {
-        setTyped(e.target.value);
-        onChange(budgetOf(e.target.value));
-      }}
-      style={{ ...fieldStyle, width: 92 }}
-    />
-  );
+  const draft = useTypedDraft(String(value), (typed) => onChange(budgetOf(typed)));
+  return <input type="number" aria-label="上下文预算" min={500} max={128000} step={500} {...draft} style={{ ...fieldStyle, width: 92 }} />;
 }
 
 export function AiModelPage() {
@@ -80,6 +65,11 @@ export function AiModelPage() {
   const isFavourite = favourites.includes(model.trim()) && model.trim() !== "";
   const profiles = settings.aiProfiles;
   const active = profiles.find((p) => p.id === settings.activeAiProfileId) ?? profiles[0];
+
+  const modelDraft = useTypedDraft(model, (typed) => updateSettings({ model: typed }));
+  const baseUrlDraft = useTypedDraft(settings.baseUrl, (typed) =>
+    updateSettings({ baseUrl: typed, aiApiMode: apiModeForBase(typed, useAppStore.getState().settings.aiApiMode) }),
+  );
 
   const toggleFavourite = () => {
     const trimmed = model.trim();
@@ -169,8 +159,7 @@ export function AiModelPage() {
           <input
             aria-label="模型名"
             placeholder="模型名"
-            value={model}
-            onChange={(e) => updateSettings({ model: e.target.value })}
+            {...modelDraft}
             style={{ ...fieldStyle, width: 120 }}
           />
           <button
@@ -322,10 +311,7 @@ export function AiModelPage() {
                 <input
                   aria-label="Base URL"
                   placeholder={row.defaultBaseUrl || "https://api.example.com/v1"}
-                  value={settings.baseUrl}
-                  onChange={(e) =>
-                    updateSettings({ baseUrl: e.target.value, aiApiMode: apiModeForBase(e.target.value, settings.aiApiMode) })
-                  }
+                  {...baseUrlDraft}
                   style={{ ...fieldStyle, width: 220 }}
                 />
               </SettingRow>

@@ -110,3 +110,22 @@ export async function aiPageProfilesAskBeforeDeleting({ page, url }) {
   await page.waitForFunction(() => JSON.parse(localStorage.getItem("pebblo-store")).state.settings.aiProfiles.length === 1);
   assert.deepEqual(asked, ["删除当前 AI 配置档案？", "删除当前 AI 配置档案？"]);
 }
+
+export async function aiPageBaseUrlAndModelTypedKeyByKeyKeepTheirCharacters({ page, url }) {
+  await openAi(page, url, { settings: { aiProvider: "custom", baseUrl: "", model: "", aiApiMode: "chat" } });
+  await page.getByRole("button", { name: "展开" }).click();
+  const base = page.getByLabel("Base URL");
+  await base.pressSequentially("http://127.0.0.1:18641/v1/");
+  assert.equal(await base.inputValue(), "http://127.0.0.1:18641/v1/", "the field shows what is typed");
+  assert.equal((await storedSettings(page)).baseUrl, "http://127.0.0.1:18641/v1", "the store keeps its trailing-slash rule");
+  const model = page.getByLabel("模型名");
+  await model.pressSequentially("my model ");
+  assert.equal(await model.inputValue(), "my model ");
+  await page.getByLabel("API Key").click();
+  assert.equal(await base.inputValue(), "http://127.0.0.1:18641/v1", "leaving the field shows the stored value");
+  assert.equal(await model.inputValue(), "my model");
+  const s = await storedSettings(page);
+  assert.deepEqual([s.baseUrl, s.model], ["http://127.0.0.1:18641/v1", "my model"]);
+  const active = s.aiProfiles.find((p) => p.id === s.activeAiProfileId);
+  assert.deepEqual([active.baseUrl, active.model], ["http://127.0.0.1:18641/v1", "my model"]);
+}
