@@ -97,7 +97,19 @@ const cases: Case[] = [
   { input: "16:30", now: [2025, 5, 14, 16, 30, 0, 0], due: [2025, 5, 15, 16, 30], text: "16:30", matched: true },
   { input: "16:30", now: [2025, 5, 14, 16, 29, 59, 999], due: [2025, 5, 14, 16, 30], text: "16:30", matched: true },
 
-  { input: "买3.5斤苹果", due: null, text: "买3 5斤苹果", matched: false },
+  { input: "买3.5斤苹果", due: null, text: "买3.5斤苹果", matched: false },
+
+  // "一点" as "a little": after a word of degree, or as 一点儿 and 一点点.
+  { input: "慢一点", due: null, text: "慢一点", matched: false },
+  { input: "明天早一点提醒我", due: null, text: "早一点", matched: true },
+  { input: "今天有一点累", due: null, text: "有一点累", matched: true },
+  { input: "给我一点儿时间", due: null, text: "给我一点儿时间", matched: false },
+  { input: "一点点进步", due: null, text: "一点点进步", matched: false },
+  // An hour still: alone, with a period word, a minute, or a later real time after the little one.
+  { input: "一点开会", due: [2025, 5, 15, 1, 0], text: "开会", matched: true },
+  { input: "明天下午一点开会", due: [2025, 5, 15, 13, 0], text: "开会", matched: true },
+  { input: "晚一点 三点半开会", due: [2025, 5, 15, 3, 30], text: "晚一点 开会", matched: true },
+  { input: "十一点开会", due: [2025, 5, 15, 11, 0], text: "开会", matched: true },
 ];
 
 const zones = [

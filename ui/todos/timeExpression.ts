@@ -4,7 +4,7 @@ import { cleanReminderText } from "./reminderText";
 
 export { chineseDigitValues, parseChineseNumber } from "./chineseNumber";
 export { cleanReminderText } from "./reminderText";
-export { todoIntent } from "./todoIntent";
+export { isQuestion, todoIntent } from "./todoIntent";
 export { formatDue } from "./formatDue";
 
 export interface TimeExpressionResult {
@@ -38,7 +38,23 @@ const eveningPattern = /(今晚|今天晚上)/u;
 const weekdayPattern = /((下周|下星期|下礼拜|周|星期|礼拜)([日天一二三四五六]))/u;
 const colonTimePattern = /((凌晨|早上|上午|中午|下午|傍晚|晚上|今晚|今天晚上)?\s*(\d{1,2})[:：](\d{1,2}))/u;
 const dotTimePattern =
-  /((凌晨|早上|上午|中午|下午|傍晚|晚上|今晚|今天晚上)?\s*(\d{1,2}|[一二两三四五六七八九十]+)点(半|[一二两三四五六七八九十\d]+分?)?)/u;
+  /((凌晨|早上|上午|中午|下午|傍晚|晚上|今晚|今天晚上)?\s*(\d{1,2}|[一二两三四五六七八九十]+)点(半|[一二两三四五六七八九十\d]+分?)?)/gu;
+// "一点" after a word of degree, or as "一点儿" / "一点点", is "a little" (慢一点, 早一点提醒我,
+// 有一点累), not one o'clock; with a period word or a minute it is still an hour (下午一点, 一点半).
+const degreeBefore = /[慢快早晚迟多少大小好高低轻重长短近远有差强弱松紧亮暗冷热稍再更]$/u;
+const littleAfter = /^[点儿]/u;
+
+function isLittle(w: string, time: RegExpExecArray): boolean {
+  if (time[2] !== undefined || time[3] !== "一" || time[4] !== undefined) return false;
+  const after = w.slice(time.index + time[0].length);
+  return degreeBefore.test(w.slice(0, time.index)) || littleAfter.test(after);
+}
+
+/** The leftmost 点 form that reads as a time of day. */
+function dotTime(w: string): RegExpExecArray | null {
+  for (const time of w.matchAll(dotTimePattern)) if (!isLittle(w, time)) return time;
+  return null;
+}
 
 const minuteMs = 60_000;
 const hourMs = 60 * minuteMs;
@@ -104,7 +120,7 @@ export function parseTimeExpression(input: string, now: Date | number = Date.now
     // Only the weekday fragment can have moved the evening word, so it is found again here.
     const eveningAt = evening ? w.indexOf(evening[1]) : -1;
     let eveningTaken = false;
-    const time = colonTimePattern.exec(w) ?? dotTimePattern.exec(w);
+    const time = colonTimePattern.exec(w) ?? dotTime(w);
     const hour = time ? parseChineseNumber(time[3]) : undefined;
     if (time && hour !== undefined) {
       const minuteText = time[4];

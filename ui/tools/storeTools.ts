@@ -2,7 +2,7 @@
 // to-dos. They call store actions and cannot fail.
 import { memoryKindLabels } from "../ai/persona";
 import type { MemoryItem, MemoryKind, PomodoroState } from "../state/types";
-import { formatDue, parseTimeExpression, todoIntent } from "../todos/timeExpression";
+import { formatDue, isQuestion, parseTimeExpression, todoIntent } from "../todos/timeExpression";
 import type { ToolContext, ToolResult } from "./toolRouter";
 
 const memoryListRequest = /(你记得什么|记忆列表|长期记忆|你都记住了什么)/u;
@@ -112,7 +112,9 @@ export function runTodoTool(text: string, context: ToolContext): ToolResult {
     return { handled: true, name: "todo.list", reply, openTab: "todo" };
   }
   const parsed = parseTimeExpression(text);
-  if (!todoIntent(text) && !parsed.matched) return { handled: false };
+  // A day word alone is no request ("今天有点累", "明天天气怎么样"): without words that ask for
+  // a to-do, only a time of day or a span from now that is not part of a question makes one.
+  if (!todoIntent(text) && (parsed.dueAt === undefined || isQuestion(text))) return { handled: false };
   context.addTodo(parsed.text, parsed.dueAt);
   const due = parsed.dueAt !== undefined ? `，提醒时间：${formatDue(parsed.dueAt)}` : "";
   return {

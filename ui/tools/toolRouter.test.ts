@@ -329,6 +329,33 @@ describe("routeToolRequest", () => {
   });
 });
 
+describe("the to-do skill and small talk", () => {
+  // Search words ("今天") reach no service here: the custom provider offers none.
+  const custom = { aiProvider: "custom" as const, baseUrl: "http://127.0.0.1:9/v1" };
+
+  it.each(["今天有点累", "明天天气怎么样", "今天好开心", "明天是星期几", "下周一要上班吗", "慢一点", "明天下午三点开会吗"])(
+    "%s reaches the AI",
+    async (text) => {
+      const h = toolHarness({ settings: custom });
+      expect(await routeToolRequest(text, h.context)).toEqual({ handled: false });
+      expect(h.actions).toEqual([]);
+    },
+  );
+
+  it.each([
+    ["明天下午三点提醒我开会", "开会", localTime(5, 15, 15, 0)],
+    ["5分钟后提醒我喝水", "喝水", new Date(2025, 4, 14, 16, 35, 12).getTime()],
+    ["明天提醒我交报告", "交报告", undefined],
+    ["明天下午三点开会", "开会", localTime(5, 15, 15, 0)],
+    ["记得今晚8点看书", "看书", localTime(5, 14, 20, 0)],
+  ])("%s adds a to-do", async (text, todoText, dueAt) => {
+    const h = toolHarness({ settings: custom });
+    const result = await routeToolRequest(text, h.context);
+    expect(result).toMatchObject({ handled: true, name: "todo.add", openTab: "todo", exp: 4 });
+    expect(h.actions).toEqual([["addTodo", todoText, dueAt]]);
+  });
+});
+
 describe("needsMainDialog", () => {
   it.each([
     ["", false],
