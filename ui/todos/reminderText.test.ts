@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { cleanReminderText } from "./reminderText";
-import { todoIntent } from "./todoIntent";
+import { isQuestion, todoIntent } from "./todoIntent";
 
 describe("cleanReminderText", () => {
   test.each([
@@ -12,7 +12,15 @@ describe("cleanReminderText", () => {
     ["提醒我喝水", "喝水"],
     // One reminder word at the end, once.
     ["喝水时提醒", "喝水时"],
-    ["买3.5斤苹果", "买3 5斤苹果"],
+    // A dot inside a number, a name or a link is text; one at a word's edge still separates.
+    ["买3.5斤苹果", "买3.5斤苹果"],
+    ["看 https://x.example/a.html", "看 https://x.example/a.html"],
+    ["升级到v1.2.3版本", "升级到v1.2.3版本"],
+    ["192.168.1.1 重启", "192.168.1.1 重启"],
+    ["读完.下一章", "读完 下一章"],
+    ["买苹果. 香蕉", "买苹果 香蕉"],
+    ["第3.章", "第3 章"],
+    ["3..5", "3 5"],
     [" 提醒我，，交。报告. ", "交 报告"],
     ["交\u3000\n报告", "交 报告"],
     ["到时候提醒我", ""],
@@ -39,5 +47,20 @@ describe("todoIntent", () => {
     ["", false],
   ])("%j", (text, intent) => {
     expect(todoIntent(text)).toBe(intent);
+  });
+});
+
+describe("isQuestion", () => {
+  test.each([
+    ["明天天气怎么样", true],
+    ["明天是星期几", true],
+    ["下周一要上班吗", true],
+    ["明天下午三点开会吗？", true],
+    ["三点去哪吃饭", true],
+    ["今天有点累", false],
+    ["明天下午三点开会", false],
+    ["慢一点", false],
+  ])("%j", (text, question) => {
+    expect(isQuestion(text)).toBe(question);
   });
 });
