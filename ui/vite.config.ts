@@ -4,10 +4,14 @@ import { readFileSync } from "node:fs";
 
 const { version } = JSON.parse(readFileSync(new URL("./package.json", import.meta.url), "utf8")) as { version: string };
 
+// The native backend the embedded UI runs on; it picks the texts that name the desktop's parts
+// (app/desktopTexts.ts). A build for another backend sets PEBBLO_DESKTOP.
+const desktop = process.env.PEBBLO_DESKTOP ?? (process.platform === "win32" ? "windows" : "linux");
+
 export default defineConfig({
   plugins: [react()],
   base: "./",
-  define: { __PEBBLO_VERSION__: JSON.stringify(version) },
+  define: { __PEBBLO_VERSION__: JSON.stringify(version), __PEBBLO_DESKTOP__: JSON.stringify(desktop) },
   build: {
     outDir: "dist",
     emptyOutDir: true,

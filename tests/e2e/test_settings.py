@@ -142,7 +142,7 @@ class TestLaunchAtLogin(SettingsCase):
         program, ctl = self.launch(onboarded=True)
         entry = program.config_home / "autostart" / "com.pebblo.app.desktop"
         self.open_settings(ctl)
-        wait_until(lambda: (s := self.switch(ctl, "开机自启动")) and s["desc"].endswith("随 Windows 登录后自动启动"),
+        wait_until(lambda: (s := self.switch(ctl, "开机自启动")) and s["desc"].endswith("随系统登录后自动启动"),
                    5, message="the row has the system's answer")
         self.assertFalse(self.switch(ctl, "开机自启动")["on"])
 
@@ -150,7 +150,7 @@ class TestLaunchAtLogin(SettingsCase):
             with self.subTest(on=on):
                 ctl.eval("settings", HELPERS + 'find("[role=switch]", "开机自启动").click(); return null;')
                 wait_until(lambda: self.switch(ctl, "开机自启动")["on"] == on, 5, message=f"switch {on}")
-                self.assertTrue(self.switch(ctl, "开机自启动")["desc"].endswith("随 Windows 登录后自动启动"))
+                self.assertTrue(self.switch(ctl, "开机自启动")["desc"].endswith("随系统登录后自动启动"))
                 self.assertEqual(entry.exists(), on)
                 if on:
                     exec_line = next(l for l in entry.read_text().splitlines() if l.startswith("Exec="))

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { desktopTexts } from "../app/desktopTexts";
 import { SkinEditor } from "../pet/SkinEditor";
 import { defaultSkinImage } from "../pet/skins";
 import { useAppStore } from "../state/store";
@@ -7,7 +8,7 @@ import { Badge, PageHeader, SectionCard, SettingRow, ToggleSwitch } from "./kit"
 import { fieldStyle, themeColors } from "./kitStyles";
 import { useLaunchAtLogin } from "./useLaunchAtLogin";
 
-export const notificationHint = "到期任务推送 Windows 通知";
+export const notificationHint = desktopTexts.notificationHint;
 
 type FeatureKey = "enableWeather" | "enableTodo" | "enableNotification" | "enablePetSystem" | "enablePomodoro";
 const featureKeys: readonly FeatureKey[] = [

@@ -1,12 +1,13 @@
 // Looks that every settings page shares. Kept apart from the components so pages that only
 // need a style do not pull in React components.
 import type { CSSProperties } from "react";
+import { desktopTexts } from "../app/desktopTexts";
 
 /** The accent colours the basic page offers, in the order shown. */
 export const themeColors: readonly string[] = ["#534AB7", "#1D9E75", "#D85A30", "#D4537E", "#378ADD", "#7C3AED"];
 
 /** Shown beside every API key field. */
-export const credentialHint = "保存后写入 Windows 凭据管理器，不进入普通本地备份";
+export const credentialHint = desktopTexts.credentialHint;
 
 export const fieldStyle: CSSProperties = {
   padding: "5px 9px",

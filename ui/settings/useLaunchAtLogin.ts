@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from "react";
 import { invoke, isInApp } from "../app/bridge";
+import { desktopTexts } from "../app/desktopTexts";
 
-export const launchAtLoginHint = "随 Windows 登录后自动启动";
+export const launchAtLoginHint = desktopTexts.launchAtLoginHint;
 const notInApp = "仅桌面应用内可用";
 const updating = "正在更新系统启动项...";
 

@@ -169,7 +169,7 @@ export async function launchAtLoginOutsideTheShell({ page, url }) {
 
 export async function launchAtLoginShowsOnlyTheSystemsAnswers({ page, url }) {
   await openSettings(page, url, { shell: { replies: { "autostart.is_enabled": true } } });
-  await loginRowReads(page, "随 Windows 登录后自动启动", true);
+  await loginRowReads(page, "随系统登录后自动启动", true);
   assert.deepEqual(await autostartCalls(page), ["autostart.is_enabled"]);
 
   // Off, while the system is slow to answer: one call, the row busy and dimmed.
@@ -181,7 +181,7 @@ export async function launchAtLoginShowsOnlyTheSystemsAnswers({ page, url }) {
   assert.deepEqual(await autostartCalls(page), ["autostart.is_enabled", "autostart.disable"]);
   await page.evaluate(() => window.__shell.setReply("autostart.is_enabled", false));
   await page.evaluate(() => window.__shell.release("autostart.disable"));
-  await loginRowReads(page, "随 Windows 登录后自动启动", false);
+  await loginRowReads(page, "随系统登录后自动启动", false);
   assert.deepEqual(await autostartCalls(page), ["autostart.is_enabled", "autostart.disable", "autostart.is_enabled"]);
 
   // A refusal is shown, and the switch keeps the last answer.
@@ -198,6 +198,21 @@ export async function launchAtLoginDropsAnAnswerForAPageThatWentAway({ page, url
   await page.evaluate(() => window.__shell.setReply("autostart.is_enabled", true));
   await page.getByRole("navigation").getByRole("button", { name: "基础" }).click();
   // Asked afresh, and only this answer is shown.
-  await loginRowReads(page, "随 Windows 登录后自动启动", true);
+  await loginRowReads(page, "随系统登录后自动启动", true);
   assert.equal((await autostartCalls(page)).length, 2);
+}
+
+export async function noPageNamesASystemTheProgramIsNotRunningOn({ page, url }) {
+  await openSettings(page, url, { settings: { aiProvider: "openai" } });
+  const seen = [];
+  for (const label of ["基础", "AI 模型", "Agent 权限", "Skill", "MCP", "记忆与人格", "工具协议", "数据与更新"]) {
+    await page.getByRole("navigation").getByRole("button", { name: label }).click();
+    const expand = page.getByRole("button", { name: "展开", exact: true });
+    if (await expand.count()) await expand.click();
+    seen.push([label, await page.getByTestId("settings-window").innerText()]);
+  }
+  const basic = seen[0][1];
+  for (const text of ["随系统登录后自动启动", "到期任务推送系统通知"]) assert.ok(basic.includes(text), text);
+  assert.ok(seen[1][1].includes("保存后写入系统密钥环"));
+  assert.deepEqual(seen.filter(([, text]) => /Windows/i.test(text)).map(([label]) => label), []);
 }
