@@ -167,7 +167,16 @@ export function UpdatePanel() {
       {errorText !== "" && (
         <div
           role="alert"
-          style={{ padding: "10px 14px", borderTop: hairline, color: "#d94b35", fontSize: 11, lineHeight: 1.6 }}
+          // A native error can hold line breaks and 64-digit hashes ("期望：…\n实际：…").
+          style={{
+            padding: "10px 14px",
+            borderTop: hairline,
+            color: "#d94b35",
+            fontSize: 11,
+            lineHeight: 1.6,
+            whiteSpace: "pre-wrap",
+            overflowWrap: "anywhere",
+          }}
         >
           {errorText}
         </div>

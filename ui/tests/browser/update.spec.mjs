@@ -108,3 +108,31 @@ export async function updatePanelShowsEachReplyAndFailure({ page, url }) {
   assert.equal(await panel.getByTestId("update-card").count(), 0);
   assert.match(await text(panel), /从Nibbo服务器获取最新版本信息/);
 }
+
+export async function updatePanelWrapsAHashMismatchInsideTheCard({ page, url }) {
+  const expected = "a".repeat(64);
+  const actual = "b".repeat(64);
+  const mismatch = `更新包校验失败：SHA256 不匹配\n期望：${expected}\n实际：${actual}`;
+  await page.setViewportSize({ width: 560, height: 700 });
+  const panel = await openPanel(page, url, { replies: { check_app_update: update() } });
+  await page.evaluate((m) => window.__shell.setReject("download_app_update", m), mismatch);
+  await panel.getByRole("button", { name: "检查更新" }).click();
+  await panel.getByRole("button", { name: "下载并校验" }).click();
+  const alert = panel.getByRole("alert");
+  await alert.waitFor();
+  assert.equal(await alert.innerText(), mismatch, "its three lines are kept");
+  const box = await alert.evaluate((el) => {
+    const card = el.closest("section") ?? el.parentElement;
+    const style = getComputedStyle(el);
+    const textHeight = el.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+    return {
+      overflows: el.scrollWidth > el.clientWidth,
+      right: el.getBoundingClientRect().right,
+      cardRight: card.getBoundingClientRect().right,
+      lines: Math.round(textHeight / parseFloat(style.lineHeight)),
+    };
+  });
+  assert.equal(box.overflows, false, "nothing is cut at the card's edge");
+  assert.ok(box.right <= box.cardRight + 0.5);
+  assert.ok(box.lines > 3, `the hashes wrap (${box.lines} lines)`);
+}
