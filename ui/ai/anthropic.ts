@@ -5,6 +5,7 @@ import { abortError, isAbortError } from "./errors";
 import { providerOf } from "./providers";
 import { buildSystemPrompt } from "./systemPrompt";
 import type { HistoryMessage, PendingImage, TextPieces } from "./types";
+import { wellFormedValue } from "../state/textCut";
 
 type AnthropicMessage = Anthropic.MessageParam;
 
@@ -86,14 +87,14 @@ export async function* anthropicClient(
   try {
     const client = await getAnthropicClient(settings.apiKey);
     const stream = await client.messages.create(
-      {
+      wellFormedValue({
         model: settings.model,
         max_tokens: settings.maxTokens,
         system: buildSystemPrompt(settings),
         messages: anthropicMessages(history, text, settings, image),
         temperature: settings.temperature,
-        stream: true,
-      },
+        stream: true as const,
+      }),
       { signal },
     );
     for await (const event of stream) {
@@ -109,12 +110,14 @@ export async function* anthropicClient(
 export async function anthropicOnce(prompt: string, settings: AppSettings): Promise<string> {
   if (!settings.apiKey || settings.aiProvider !== "anthropic") return "";
   const client = await getAnthropicClient(settings.apiKey);
-  const message = await client.messages.create({
-    model: settings.model,
-    max_tokens: Math.min(settings.maxTokens, 1024),
-    messages: [{ role: "user", content: prompt }],
-    temperature: settings.temperature,
-  });
+  const message = await client.messages.create(
+    wellFormedValue({
+      model: settings.model,
+      max_tokens: Math.min(settings.maxTokens, 1024),
+      messages: [{ role: "user" as const, content: prompt }],
+      temperature: settings.temperature,
+    }),
+  );
   const first = message.content[0];
   return first?.type === "text" ? first.text : "";
 }

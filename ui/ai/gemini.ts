@@ -5,6 +5,7 @@ import { providerOf, rawBase } from "./providers";
 import { sseDataPayloads } from "./sse";
 import { buildSystemPrompt } from "./systemPrompt";
 import type { HistoryMessage, PendingImage, TextPieces } from "./types";
+import { wellFormedValue } from "../state/textCut";
 
 type GeminiPart = { text: string } | { inlineData: { mimeType: string; data: string } };
 
@@ -93,10 +94,10 @@ export async function* geminiClient(
   const query = new URLSearchParams({ key: apiKey });
   if (streaming) query.set("alt", "sse");
   const url = `${base}/models/${encodeURIComponent(settings.model)}:${method}?${query.toString()}`;
-  const body = {
+  const body = wellFormedValue({
     contents: geminiContents(history, text, settings, image),
     generationConfig: { temperature: settings.temperature, maxOutputTokens: settings.maxTokens },
-  };
+  });
 
   try {
     const response = await fetch(url, {

@@ -1,5 +1,6 @@
 import type { AppSettings, MemoryDraft, MemoryItem, MemoryKind } from "../state/types";
 import { completeOnce } from "./entry";
+import { cutText } from "../state/textCut";
 
 // The store's upsertMemories gives each one its id and times and clamps the confidence.
 export type ExtractedMemory = MemoryDraft;
@@ -52,7 +53,7 @@ export function parseExtractedMemories(reply: string): ExtractedMemory[] {
     if (typeof item.content !== "string" || item.content.trim() === "") continue;
     found.push({
       kind: memoryKinds.has(item.kind) ? (item.kind as MemoryKind) : "note",
-      content: item.content.trim().slice(0, contentLimit),
+      content: cutText(item.content.trim(), contentLimit),
       confidence: typeof item.confidence === "number" ? item.confidence : 0.8,
     });
   }

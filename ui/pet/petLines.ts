@@ -5,6 +5,7 @@ import type { AppSettings, MemoryItem, PetStats, PomodoroState, TodoItem } from 
 import { collapseWhitespace } from "../state/values";
 import { formatDue } from "../todos/formatDue";
 import type { PetState } from "./skins";
+import { cutText } from "../state/textCut";
 
 export const idleAnimations = ["bob", "tilt", "breathe"] as const;
 export type IdleAnimation = (typeof idleAnimations)[number];
@@ -50,10 +51,7 @@ const edgeMarks = /^["“”'「」]+|["“”'「」]+$/g;
  */
 export function sanitisePetLine(text: string): string {
   const line = collapseWhitespace(text.replace(edgeMarks, ""));
-  let cut = line.slice(0, maxLineUnits);
-  const last = cut.charCodeAt(cut.length - 1);
-  if (cut.length === maxLineUnits && last >= 0xd800 && last <= 0xdbff) cut = cut.slice(0, -1);
-  return cut;
+  return cutText(line, maxLineUnits);
 }
 
 const minuteMs = 60_000;

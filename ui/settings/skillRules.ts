@@ -3,6 +3,7 @@
 import { listCaps } from "../state/defaults";
 import { newId } from "../state/values";
 import type { CustomSkill, SkillId, SkillPermission, SkillSource } from "../state/types";
+import { cutText } from "../state/textCut";
 
 export interface BuiltInSkill {
   id: SkillId;
@@ -60,9 +61,9 @@ export function normaliseImportedSkill(
   if (entry === null) throw new Error("技能条目为空");
   if (typeof entry !== "object" || Array.isArray(entry)) return null;
   const e = entry as Record<string, unknown>;
-  const name = typeof e.name === "string" ? e.name.trim().slice(0, 40) : "";
+  const name = typeof e.name === "string" ? cutText(e.name.trim(), 40) : "";
   const rawPrompt = typeof e.prompt === "string" ? e.prompt : typeof e.instructions === "string" ? e.instructions : "";
-  const prompt = rawPrompt.trim().slice(0, 4000);
+  const prompt = cutText(rawPrompt.trim(), 4000);
   if (name === "" || prompt === "") return null;
   const list = Array.isArray(e.triggers) ? e.triggers : Array.isArray(e.keywords) ? e.keywords : [];
   const triggers = dedupe(
@@ -71,7 +72,7 @@ export function normaliseImportedSkill(
   const skill: CustomSkill = {
     id: newId(),
     name,
-    description: typeof e.description === "string" ? e.description.trim().slice(0, 160) : "",
+    description: typeof e.description === "string" ? cutText(e.description.trim(), 160) : "",
     triggers,
     prompt,
     permission: typeof e.permission === "string" && permissions.has(e.permission) ? (e.permission as SkillPermission) : "none",

@@ -15,6 +15,7 @@ import type {
   PetStats,
   PomodoroState,
 } from "./types";
+import { cutText } from "./textCut";
 
 export function makePetStats(): PetStats {
   return { ...defaultPetStats, lastInteract: Date.now() };
@@ -65,8 +66,8 @@ export function makeChatState(): ChatState {
   return { messages: [], sessions: [session], activeSessionId: session.id };
 }
 
-/** The first 16 code units of the text with its white-space runs collapsed; not trimmed. */
+/** The first 16 code units (never half a surrogate pair) of the text with its white-space runs collapsed; not trimmed. */
 export function sessionTitleFrom(text: string): string {
-  const title = collapseWhitespace(text).slice(0, 16);
+  const title = cutText(collapseWhitespace(text), 16);
   return title === "" ? newSessionTitle : title;
 }

@@ -14,6 +14,7 @@ import type {
   MemoryKind,
   TodoItem,
 } from "./types";
+import { cutText } from "./textCut";
 
 /** The entries of a list other than null; anything that is not a list has none. */
 export function entriesOf(value: unknown): unknown[] {
@@ -62,7 +63,7 @@ function normaliseSession(value: unknown): ChatSession {
   const title = isText(v.title) && v.title !== ""
     ? v.title
     : messages.length > 0
-      ? messages[0].content.slice(0, 16) || importedSessionTitle
+      ? cutText(messages[0].content, 16) || importedSessionTitle
       : importedSessionTitle;
   return {
     id: textOrNewId(v.id),

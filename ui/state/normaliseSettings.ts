@@ -18,6 +18,7 @@ import {
   cleanBaseUrl,
 } from "./values";
 import type { AiProfile, AppSettings, CronTask, CustomSkill, McpServer, SkillId } from "./types";
+import { cutText } from "./textCut";
 
 export function normaliseSkillId(value: unknown): SkillId | undefined {
   return oneOf(value, skillIds) ? value : undefined;
@@ -82,14 +83,14 @@ export function normaliseCustomSkills(value: unknown): CustomSkill[] {
       : [];
     skills.push({
       id: nonEmptyTextOrNewId(v.id),
-      name: v.name.trim().slice(0, 40),
-      description: isText(v.description) ? v.description.trim().slice(0, 160) : "",
+      name: cutText(v.name.trim(), 40),
+      description: isText(v.description) ? cutText(v.description.trim(), 160) : "",
       triggers,
-      prompt: v.prompt.trim().slice(0, 4000),
+      prompt: cutText(v.prompt.trim(), 4000),
       permission: oneOf(v.permission, ["memory", "network", "desktop"] as const) ? v.permission : "none",
       status: v.status === "disabled" ? "disabled" : "enabled",
       source: oneOf(v.source, ["file", "github", "url"] as const) ? v.source : "manual",
-      ...(isText(v.sourceUrl) ? { sourceUrl: v.sourceUrl.trim().slice(0, 500) } : {}),
+      ...(isText(v.sourceUrl) ? { sourceUrl: cutText(v.sourceUrl.trim(), 500) } : {}),
       createdAt: numberOr(v.createdAt, now),
       updatedAt: numberOr(v.updatedAt, now),
     });

@@ -2,6 +2,7 @@
 // metadata, the README, the latest release and, after a search, the next few hits.
 import { decodeBase64Utf8, markdownTitle, stripMarkdown } from "./markdownText";
 import { isRecord, requestJson, textOf } from "./timedRequest";
+import { cutText } from "../state/textCut";
 
 const apiHost = "https://api.github.com";
 const webHost = "https://github.com";
@@ -121,7 +122,7 @@ export async function fetchGithubReadme(owner: string, repo: string, branch: str
   const page = isRecord(body) ? textOf(body.html_url) : undefined;
   return {
     title: markdownTitle(text),
-    excerpt: stripMarkdown(text).slice(0, 900),
+    excerpt: cutText(stripMarkdown(text), 900),
     url: page || `${webHost}/${owner}/${repo}/blob/${branch}/README.md`,
   };
 }

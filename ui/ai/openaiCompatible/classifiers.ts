@@ -1,4 +1,5 @@
 // Tests on a failed reply's body: which simpler request shape is worth trying next.
+import { cutText } from "../../state/textCut";
 
 export function imageRejected(body: string): boolean {
   return /unsupported content type|image_url|vision|multi.?modal|content.*array|invalid.*content/i.test(body);
@@ -13,5 +14,5 @@ export function endpointMissing(body: string, status: number): boolean {
 }
 
 export function clipRawBody(body: string): string {
-  return body.replace(/\s+/g, " ").slice(0, 500);
+  return cutText(body.replace(/\s+/g, " "), 500);
 }

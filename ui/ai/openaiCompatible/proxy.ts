@@ -1,4 +1,5 @@
 import { invoke, isInApp, listen } from "../../app/bridge";
+import { wellFormedValue } from "../../state/textCut";
 import { abortError, isAbortError, StatusError } from "../errors";
 import type { TextPieces } from "../types";
 
@@ -61,8 +62,11 @@ async function fetchPost(url: string, headers: Headers, body: unknown, signal?: 
   }
 }
 
-export async function proxyPost(url: string, headers: Headers, body: unknown, signal?: AbortSignal): Promise<AiHttpReply> {
+export async function proxyPost(url: string, headers: Headers, requested: unknown, signal?: AbortSignal): Promise<AiHttpReply> {
   if (signal?.aborted) throw abortError();
+  // A text stored before cuts kept surrogate pairs whole may hold half of one; the native side
+  // refuses to send such a body, so it goes out with U+FFFD in its place.
+  const body = wellFormedValue(requested);
   if (!isInApp()) return fetchPost(url, headers, body, signal);
   // A stop answers at once; the native request runs on and its reply is dropped.
   const aborted = whenAborted(signal);
@@ -191,7 +195,8 @@ async function* bridgeStream(url: string, headers: Headers, body: unknown, signa
 }
 
 // The response body as decoded text fragments, as they arrive.
-export async function* proxyStream(url: string, headers: Headers, body: unknown, signal?: AbortSignal): TextPieces {
+export async function* proxyStream(url: string, headers: Headers, requested: unknown, signal?: AbortSignal): TextPieces {
   if (signal?.aborted) throw abortError();
+  const body = wellFormedValue(requested);
   yield* isInApp() ? bridgeStream(url, headers, body, signal) : fetchStream(url, headers, body, signal);
 }
