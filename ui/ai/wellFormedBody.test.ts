@@ -28,7 +28,7 @@ function recordingShell() {
       return () => {};
     },
     async invoke(name, args) {
-      sent.push(JSON.stringify(args.payload.body));
+      sent.push(JSON.stringify((args as { payload: { body: unknown } }).payload.body));
       if (name === "ai_http_stream") throw new Error("不流式");
       return reply;
     },
