@@ -1,5 +1,5 @@
-"""Text as a new user types it, with real key events on the X server: a Base URL typed key by
-key is stored whole, small talk with a day word reaches the AI instead of becoming a to-do,
+"""Text as a new user types it: a Base URL typed key by key on the X server is stored whole,
+small talk with a day word sent from the dialog reaches the AI instead of becoming a to-do,
 and a memory extracted with an emoji at the cut does not stop the next message."""
 
 from __future__ import annotations
@@ -28,12 +28,20 @@ PRESS = """
   return true;
 """
 
+FILL_COMPOSER = """
+  const area = document.querySelector('[data-testid="chat-composer"] textarea');
+  Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(area, TEXT);
+  area.dispatchEvent(new Event("input", { bubbles: true }));
+  return true;
+"""
+
 BASE_URL_FIELD = 'input[aria-label="Base URL"]'
 COMPOSER = '[data-testid="chat-composer"] textarea'
 
 
 class TestTypedText(DesktopReachCase):
     def type_keys(self, text: str) -> None:
+        """Real key events; only for text whose characters the keymap has (see type_message)."""
         subprocess.run(["xdotool", "type", "--delay", "40", text], env=self.desktop.env(), check=True,
                        timeout=60, capture_output=True)
 
@@ -55,15 +63,15 @@ class TestTypedText(DesktopReachCase):
         return program, ctl
 
     def type_message(self, ctl, text: str) -> str:
+        """Puts the text into the composer the way typing does and sends it with a real Enter.
+        Chinese text is not typed with xdotool: it lends a keycode to each character missing from
+        the keymap and takes it back while the page may still read it, so characters get lost on
+        a busy machine."""
         before = len(ctl.eval("dialog", STORED)["messages"])
         self.focus(ctl, "dialog", COMPOSER)
-        # xdotool types a character missing from the keymap on a borrowed keycode and gives it
-        # back at the end, sometimes before the last one was read: a plain blank comes last (a
-        # send trims it).
-        self.type_keys(text + " ")
+        self.assertTrue(ctl.eval("dialog", FILL_COMPOSER.replace("TEXT", js(text))))
         typed = f"return document.querySelector({js(COMPOSER)}).value;"
-        wait_until(lambda: ctl.eval("dialog", typed) == text + " ", 10,
-                   message=f"{text} in the composer; it holds {ctl.eval('dialog', typed)!r}")
+        wait_until(lambda: ctl.eval("dialog", typed) == text, 5, message=f"{text} in the composer")
         self.press_keys("Return")
         done = LAST_ASSISTANT.replace("messages.length >= 2", f"messages.length >= {before + 2}")
         return wait_until(lambda: ctl.eval("dialog", done), 15, message=f"the answer to {text}")
