@@ -151,7 +151,8 @@ class GtkShell final : public ShellBackend, public Platform {
  private:
   Credentials& credentials();
   void create_web_context();
-  // Waits, briefly, until the network process has taken in every page's web storage writes.
+  // Waits, within a bound, until the web and network processes have ended, so that every
+  // page's web storage writes are on disk.
   void flush_web_storage();
   void create_window(const WindowSpec& spec);
   void apply_size_limits(ShellWindow& w, std::optional<GdkPoint> fixed_size);
