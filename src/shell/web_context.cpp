@@ -8,6 +8,7 @@
 #include "shell/asset_scheme.hpp"
 #include "shell/downloads.hpp"
 #include "shell/gtk_shell.hpp"
+#include "shell/notifications.hpp"
 #include "shell/portable/app_origin.hpp"
 
 namespace pebblo::shell {
@@ -64,6 +65,10 @@ void GtkShell::create_web_context() {
   handle_downloads(m_web_context.get(), cache_root / "downloads");
 
   if (m_allow_notifications) {
+    // The pages wait for this to learn whether a notification reached the desktop.
+    report_notification_outcomes([this](const std::string& tag, const std::optional<std::string>& error) {
+      emit("notification-result", json{{"error", error ? json(*error) : json(nullptr)}, {"tag", tag}});
+    });
     handle<WebKitSecurityOrigin*, webkit_security_origin_unref> origin(
         webkit_security_origin_new_for_uri(app_url("").c_str()));
     GList allowed{origin.get(), nullptr, nullptr};
