@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/child_processes.hpp"
+#include "platform/data_folder_check.hpp"
 #include "platform/private_folder.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/downloads.hpp"
@@ -38,9 +39,9 @@ memory_pressure_ptr memory_pressure() {
 
 void GtkShell::create_web_context() {
   auto data_dir = app_data_dir();
-  std::string base = data_dir ? (*data_dir / "webkit").string() : std::string();
+  std::string base = data_dir ? (*data_dir / kWebDataFolder).string() : std::string();
   const auto cache_root = std::filesystem::path(g_get_user_cache_dir()) / m_context->identity.identifier;
-  std::string cache = (cache_root / "webkit").string();
+  std::string cache = (cache_root / kWebDataFolder).string();
   // The live web storage holds the chat history, memories and settings: before WebKit makes
   // its folders, the folders around them become the user's alone, also those an older
   // version made readable by everyone. WebKit's files inside may keep their modes.
