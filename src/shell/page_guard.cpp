@@ -1,7 +1,6 @@
 #include "shell/page_guard.hpp"
 
 #include <array>
-#include <vector>
 
 #include "shell/glib_handle.hpp"
 #include "shell/portable/app_origin.hpp"
@@ -79,65 +78,6 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return FALSE;
 }
 
-// All six pages share one web process; if it dies, each page loads again instead of staying
-// blank until the program is restarted. Their stored state is in web storage. Reloaded all at
-// once, each page would start a web process of its own (six instead of one, five times the
-// memory for the rest of the run): WebKit puts a page into a running process of its site only
-// once that process has a page loaded. So one page goes first, and the others follow once it
-// has loaded in its new process.
-struct Recovery {
-  gobject_ptr<WebKitWebView> first;  // the page loading in the new process, or none
-  gulong first_load = 0;
-  std::vector<GWeakRef*> waiting;    // the other pages, reloaded after the first has loaded
-};
-
-Recovery& recovery() {
-  static Recovery r;
-  return r;
-}
-
-void reload_waiting() {
-  auto& r = recovery();
-  auto waiting = std::move(r.waiting);
-  r.waiting.clear();
-  for (GWeakRef* ref : waiting) {
-    if (auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(ref))) {
-      webkit_web_view_reload(view);
-      g_object_unref(view);
-    }
-    g_weak_ref_clear(ref);
-    delete ref;
-  }
-}
-
-void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
-  auto& r = recovery();
-  g_signal_handler_disconnect(view, r.first_load);
-  r.first_load = 0;
-  r.first.reset();
-  reload_waiting();
-}
-
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  auto& r = recovery();
-  if (r.first.get() == view) {
-    // The first page's new process ended too before it had loaded: it tries again.
-    webkit_web_view_reload(view);
-    return;
-  }
-  if (r.first) {
-    auto* ref = new GWeakRef;
-    g_weak_ref_init(ref, view);
-    r.waiting.push_back(ref);
-    return;
-  }
-  r.first = ref_object(view);
-  r.first_load = connect_signal(view, "load-changed", on_first_load_changed, nullptr);
-  webkit_web_view_reload(view);
-}
-
 }  // namespace
 
 void guard_page(WebKitWebView* view) {
@@ -145,7 +85,6 @@ void guard_page(WebKitWebView* view) {
   connect_signal(view, "create", on_create, nullptr);
   connect_signal(view, "context-menu", on_context_menu, nullptr);
   connect_signal(view, "permission-request", on_permission_request, nullptr);
-  connect_signal(view, "web-process-terminated", on_web_process_terminated, nullptr);
 }
 
 }  // namespace pebblo::shell
