@@ -29,12 +29,19 @@ class TestDataFolder(ProgramCase):
         store = wait_until(lambda: next(program.app_data.rglob("*.localstorage"), None), 10,
                            message="the web storage file")
         self.assertEqual(self.invoke(ctl, "pet", "finish_onboarding", {}), {"settled": "resolved", "value": None})
+        self.assertEqual(oct(mode(program.marker)), oct(0o600))
         cache = program.cache_home / program.app_data.name
-        folders = [program.app_data, cache] + [p for root in (program.app_data, cache)
-                                               for p in root.rglob("*") if p.is_dir() and not p.is_symlink()]
+        for root in (program.app_data, cache):
+            self.assertEqual(oct(mode(root)), oct(0o700), root)
+        # What WebKit made inside meanwhile is out of others' reach; at the next start it is
+        # made private itself, as everything an older version left.
+        ctl.close()
+        program.stop()
+        program, ctl = self.launch(program=program)
+        folders = [p for root in (program.app_data, cache) for p in [root, *root.rglob("*")]
+                   if p.is_dir() and not p.is_symlink()]
         self.assertIn(store.parent, folders)
         self.assertEqual({str(p): oct(mode(p)) for p in folders if mode(p) & 0o077}, {})
-        self.assertEqual(oct(mode(program.marker)), oct(0o600))
         self.assertTrue(store.is_file())
 
     def mount(self, where: Path, size: str) -> None:
@@ -75,11 +82,11 @@ class TestDataFolder(ProgramCase):
         program = self.new_program()
         self.mount(program.app_data, "16m")
         program.create_marker()
-        program, ctl = self.launch(program=program)
-        ctl.eval("settings", ADD_TODO.replace("TEXT", '"可以写的时候"'))
-        self.expect_no_notice(ctl, timeout=5)
+        # Made read-only while nothing has a file open in it, as a remount needs.
         subprocess.run(["mount", "-o", "remount,ro", str(program.app_data)], check=True)
-        ctl.eval("settings", ADD_TODO.replace("TEXT", '"只读以后"'))
+        program, ctl = self.launch(program=program)
+        ctl.eval("settings", ADD_TODO.replace("TEXT", '"只读的时候"'))
         self.expect_notice(ctl, "只读")
+        self.assertIn("之后的更改可能无法保存", self.notices(ctl)["dialog"])
         subprocess.run(["mount", "-o", "remount,rw", str(program.app_data)], check=True)
         self.expect_no_notice(ctl)

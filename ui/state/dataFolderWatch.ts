@@ -47,7 +47,7 @@ export function watchDataFolder({
       const reply = await check();
       const notice = typeof reply?.notice === "string" ? reply.notice : null;
       failing = notice !== null;
-      if (!stopped) problems.folder(notice);
+      if (!stopped) problems.folder?.(notice);
     } catch {
       // A program that cannot answer has nothing to say about the folder.
     } finally {

@@ -36,7 +36,7 @@ export interface StorageProblems {
    * to without telling the page when that fails. A notice text while the folder cannot keep
    * writes, null once it can again; shown when no failed write is.
    */
-  folder(notice: string | null): void;
+  folder?(notice: string | null): void;
 }
 
 export function createStorageProblems(): StorageProblems {
