@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <system_error>
+#include "platform/private_folder.hpp"
 
 namespace pebblo {
 
@@ -25,10 +25,12 @@ bool is_onboarding_done(Platform& platform) {
 void write_onboarding_marker(Platform& platform) {
   auto path = onboarding_marker_path(platform);
   if (!path) return;
-  std::error_code ec;
-  std::filesystem::create_directories(path->parent_path(), ec);
-  int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The data folder also holds the live web storage: it is the user's alone.
+  (void)make_private_tree(path->parent_path());
+  int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
+  // A marker from an older version keeps its mode through the truncation.
+  (void)::fchmod(fd, 0600);
   (void)!::write(fd, "1", 1);
   ::close(fd);
 }

@@ -1,11 +1,13 @@
 #include "platform/private_folder.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace pebblo {
 
@@ -40,6 +42,39 @@ result<FolderHandle> open_checked(const std::filesystem::path& folder) {
   return handle;
 }
 
+// Takes group and other bits off a folder of this user, through its descriptor so that a link
+// swapped in meanwhile is never followed.
+result<void> tighten(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return system_error(errno);
+  if (info.st_uid != geteuid() || (info.st_mode & 077) == 0) return {};
+  if (fchmod(fd, info.st_mode & 0700) != 0) return system_error(errno);
+  return {};
+}
+
+void tighten_below(int folder_fd, int depth) {
+  // WebKit's own folders are a few levels deep; a deeper tree is not this program's.
+  if (depth > 8) return;
+  const int listing_fd = dup(folder_fd);
+  if (listing_fd < 0) return;
+  DIR* listing = fdopendir(listing_fd);
+  if (!listing) {
+    close(listing_fd);
+    return;
+  }
+  while (dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
+    const int fd = openat(folder_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    FolderHandle child(fd);
+    (void)tighten(child.fd());
+    tighten_below(child.fd(), depth + 1);
+  }
+  closedir(listing);
+}
+
 }  // namespace
 
 FolderHandle::~FolderHandle() {
@@ -49,6 +84,16 @@ FolderHandle::~FolderHandle() {
 result<FolderHandle> open_private_folder(const std::filesystem::path& folder) {
   if (auto made = make_folders(folder); !made) return made.error();
   return open_checked(folder);
+}
+
+result<void> make_private_tree(const std::filesystem::path& folder) {
+  if (auto made = make_folders(folder); !made) return made.error();
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return system_error(errno);
+  FolderHandle handle(fd);
+  auto tightened = tighten(handle.fd());
+  tighten_below(handle.fd(), 0);
+  return tightened;
 }
 
 result<void> check_private_folder(const std::filesystem::path& folder) {

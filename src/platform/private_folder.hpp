@@ -1,6 +1,7 @@
 #pragma once
-// Folders that only this user may write into: the update folder, and the folder that web-view
-// downloads land in before they are placed where the user chose.
+// Folders that only this user may write into or read: the update folder, the folder that
+// web-view downloads land in before they are placed where the user chose, and the data and
+// cache folders that hold the live web storage.
 #include <filesystem>
 
 #include "platform/result.hpp"
@@ -29,5 +30,12 @@ result<FolderHandle> open_private_folder(const std::filesystem::path& folder);
 
 // The same checks on a folder that exists, without creating anything.
 result<void> check_private_folder(const std::filesystem::path& folder);
+
+// For a folder that holds the user's own data: creates it and its missing parents with mode
+// 0700, then takes the group's and others' access away from it and from every folder below
+// it that belongs to this user (folders an older version made 0755). Links are not followed
+// and files keep their modes: nobody else can reach them through a private folder. The error
+// is the first that stopped the folder itself from being made private.
+result<void> make_private_tree(const std::filesystem::path& folder);
 
 }  // namespace pebblo

@@ -100,9 +100,11 @@ int GtkShell::run(const AppContext& context) {
   m_context = &context;
   // Global key grabs, absolute window placement and screen capture all need X11.
   gdk_set_allowed_backends("x11");
-  // From here on, SIGTERM and SIGINT end the program like the tray's quit does.
+  // From here on, SIGTERM, SIGINT and SIGHUP (the session or its terminal ending) end the
+  // program like the tray's quit does.
   g_unix_signal_add(SIGTERM, on_quit_signal, this);
   g_unix_signal_add(SIGINT, on_quit_signal, this);
+  g_unix_signal_add(SIGHUP, on_quit_signal, this);
   m_single_instance = std::make_unique<SingleInstance>(*this, context.identity.identifier);
   return m_single_instance->run(m_argc, m_argv);
 }

@@ -2,7 +2,8 @@
 // The Linux desktop backend: GTK 3 windows, one WebKitGTK web process for all six pages, the
 // command bridge, single instance on the session bus, XDG autostart, tray and shortcuts.
 // The class is one object, but its parts live in files by job: windows (shell_window.cpp,
-// window_ops.cpp), pages (web_context.cpp, asset_scheme.cpp, bridge.cpp, page_guard.cpp),
+// window_ops.cpp), pages (web_context.cpp, asset_scheme.cpp, bridge.cpp, page_guard.cpp,
+// view_recovery.cpp),
 // process (gtk_shell.cpp, single_instance.cpp, autostart.cpp), tray.cpp, shortcuts.cpp and,
 // in test builds only, test_control.cpp.
 #include <gtk/gtk.h>
@@ -90,6 +91,8 @@ class GtkShell final : public ShellBackend, public Platform {
   void page_call(ShellWindow& w, std::string_view message, std::function<void(std::string)> answer);
   // The graceful end: the pages go first so WebKit writes web storage out, then the process.
   void quit(int code);
+  // A page's web process ended other than on the program's request (view_recovery.cpp).
+  void web_process_ended();
   // Called once each page has loaded; for start-up timing in test builds.
   void page_loaded(ShellWindow& w);
   // The primary instance's own start: windows, then the setup hook.
@@ -151,9 +154,14 @@ class GtkShell final : public ShellBackend, public Platform {
  private:
   Credentials& credentials();
   void create_web_context();
-  // Waits, briefly, until the network process has taken in every page's web storage writes.
+  // Waits, within a bound, until the web and network processes have ended, so that every
+  // page's web storage writes are on disk.
   void flush_web_storage();
   void create_window(const WindowSpec& spec);
+  // The window's web view, in the process of `related` when given, else in a new one.
+  void create_view(ShellWindow& w, GtkWidget* top, WebKitWebView* related);
+  // The shared web process has ended: every window gets a new view, all in one new process.
+  void renew_views();
   void apply_size_limits(ShellWindow& w, std::optional<GdkPoint> fixed_size);
   void close_now(const std::string& label);
   // The window that exists and is not being torn down, or an error naming the label.
@@ -177,6 +185,7 @@ class GtkShell final : public ShellBackend, public Platform {
   bool m_is_started = false;
   bool m_is_setup_done = false;
   bool m_is_quitting = false;
+  bool m_is_renewing_views = false;
   bool m_allow_notifications = false;
 
   std::unique_ptr<SingleInstance> m_single_instance;

@@ -3,6 +3,9 @@
 // the pages' notifications itself: the body escaped as markup text when the service reads
 // markup, unchanged otherwise; the title is never touched. No icon, sound or action is added.
 // Everything runs asynchronously, so a stuck notification service cannot freeze the windows.
+// The page's Notification object learns nothing of what the service did with it, so each
+// outcome goes back to the pages by the notification's tag: a reminder that did not show
+// stays due.
 #include "shell/notifications.hpp"
 
 #include <gio/gio.h>
@@ -20,13 +23,29 @@ constexpr const char* kObjectPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
 constexpr int kCallTimeoutMs = 10'000;
 
+NotificationOutcome& outcome_sink() {
+  static NotificationOutcome sink;
+  return sink;
+}
+
 // One notification on its way through the bus calls.
 struct Outgoing {
   NotificationSender sender;
   std::string title;
   std::string body;
+  std::string tag;
   gobject_ptr<GDBusConnection> bus;
 };
+
+void report(const Outgoing& out, const GError* failure) {
+  auto& sink = outcome_sink();
+  if (!sink) return;
+  if (!failure) {
+    sink(out.tag, std::nullopt);
+    return;
+  }
+  sink(out.tag, std::string("显示通知失败：") + (failure->message ? failure->message : "未知错误"));
+}
 
 bool lists_body_markup(GVariant* reply) {
   gstrv_ptr caps;
@@ -40,7 +59,8 @@ void on_notified(GObject* bus, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Outgoing> out(static_cast<Outgoing*>(data));
   gerror_ptr error;
   gvariant_ptr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
-  // Nothing waits for the answer: the page's notification has no way back for a failure.
+  // No service on the bus, one that refused the call, or none that answered in time.
+  report(*out, reply ? nullptr : error.get());
 }
 
 void on_capabilities(GObject* bus, GAsyncResult* result, gpointer data) {
@@ -66,7 +86,10 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Outgoing> out(static_cast<Outgoing*>(data));
   gerror_ptr error;
   out->bus.reset(g_bus_get_finish(result, error.out()));
-  if (!out->bus) return;
+  if (!out->bus) {
+    report(*out, error.get());
+    return;
+  }
   GDBusConnection* connection = out->bus.get();
   g_dbus_connection_call(connection, kBusName, kObjectPath, kInterface, "GetCapabilities", nullptr,
                          G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, on_capabilities,
@@ -78,12 +101,15 @@ const char* text_or_empty(const char* text) { return text ? text : ""; }
 gboolean on_show_notification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
   auto* out = new Outgoing{*static_cast<const NotificationSender*>(data),
                            text_or_empty(webkit_notification_get_title(notification)),
-                           text_or_empty(webkit_notification_get_body(notification)), {}};
+                           text_or_empty(webkit_notification_get_body(notification)),
+                           text_or_empty(webkit_notification_get_tag(notification)), {}};
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus, out);
   return TRUE;
 }
 
 }  // namespace
+
+void report_notification_outcomes(NotificationOutcome outcome) { outcome_sink() = std::move(outcome); }
 
 void send_page_notifications(WebKitWebView* view, const NotificationSender& sender) {
   connect_signal(view, "show-notification", on_show_notification, new NotificationSender(sender),

@@ -78,12 +78,6 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return FALSE;
 }
 
-// All six pages share one web process; if it dies, each page loads again instead of staying
-// blank until the program is restarted. Their stored state is in web storage.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
-}
-
 }  // namespace
 
 void guard_page(WebKitWebView* view) {
@@ -91,7 +85,6 @@ void guard_page(WebKitWebView* view) {
   connect_signal(view, "create", on_create, nullptr);
   connect_signal(view, "context-menu", on_context_menu, nullptr);
   connect_signal(view, "permission-request", on_permission_request, nullptr);
-  connect_signal(view, "web-process-terminated", on_web_process_terminated, nullptr);
 }
 
 }  // namespace pebblo::shell

@@ -108,6 +108,10 @@ void on_destroy(GtkWidget*, gpointer data) {
   w.shell->window_event(w, WindowEvent::destroyed);
 }
 
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) static_cast<ShellWindow*>(data)->shell->web_process_ended();
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto& w = *static_cast<ShellWindow*>(data);
   if (event == WEBKIT_LOAD_FINISHED) w.shell->page_loaded(w);
@@ -136,6 +140,38 @@ void GtkShell::apply_size_limits(ShellWindow& w, std::optional<GdkPoint> fixed_s
     }
   }
   gtk_window_set_geometry_hints(w.window, nullptr, &geometry, GdkWindowHints(mask));
+}
+
+void GtkShell::create_view(ShellWindow& w, GtkWidget* top, WebKitWebView* related) {
+  const WindowSpec& spec = w.spec;
+  // Related views share the first view's web process: one process for six pages.
+  GtkWidget* view_widget =
+      related ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                      w.content.get(), "settings", m_page_settings.get(), nullptr))
+            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context.get(),
+                                      "user-content-manager", w.content.get(), "settings", m_page_settings.get(),
+                                      nullptr));
+  w.view = WEBKIT_WEB_VIEW(view_widget);
+  if (spec.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(w.view, &clear);
+  }
+  guard_page(w.view);
+  if (m_allow_notifications)
+    send_page_notifications(w.view, {m_context->identity.product_name, m_context->identity.identifier});
+#ifdef PEBBLO_TEST_BUILD
+  if (m_test_control) m_test_control->attach_view(w);
+#endif
+  gtk_container_add(GTK_CONTAINER(top), view_widget);
+  gtk_widget_show(view_widget);
+
+  connect_signal(view_widget, "button-press-event", on_button_press, &w);
+  if (has_resize_band(w)) {
+    gtk_widget_add_events(view_widget, GDK_POINTER_MOTION_MASK);
+    connect_signal(view_widget, "motion-notify-event", on_motion, &w);
+  }
+  connect_signal(w.view, "load-changed", on_load_changed, &w);
+  connect_signal(w.view, "web-process-terminated", on_web_process_terminated, &w);
 }
 
 void GtkShell::create_window(const WindowSpec& spec) {
@@ -186,33 +222,7 @@ void GtkShell::create_window(const WindowSpec& spec) {
   // The start-up benchmark's baseline: six views with a web process each.
   if (g_strcmp0(g_getenv("PEBBLO_BENCH_SEPARATE_PROCESSES"), "1") == 0) first = nullptr;
 #endif
-  // Related views share the first view's web process: one process for six pages.
-  GtkWidget* view_widget =
-      first ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first->view, "user-content-manager",
-                                      w.content.get(), "settings", m_page_settings.get(), nullptr))
-            : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context.get(),
-                                      "user-content-manager", w.content.get(), "settings", m_page_settings.get(),
-                                      nullptr));
-  w.view = WEBKIT_WEB_VIEW(view_widget);
-  if (spec.transparent) {
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(w.view, &clear);
-  }
-  guard_page(w.view);
-  if (m_allow_notifications)
-    send_page_notifications(w.view, {m_context->identity.product_name, m_context->identity.identifier});
-#ifdef PEBBLO_TEST_BUILD
-  if (m_test_control) m_test_control->attach_view(w);
-#endif
-  gtk_container_add(GTK_CONTAINER(top), view_widget);
-  gtk_widget_show(view_widget);
-
-  connect_signal(view_widget, "button-press-event", on_button_press, &w);
-  if (has_resize_band(w)) {
-    gtk_widget_add_events(view_widget, GDK_POINTER_MOTION_MASK);
-    connect_signal(view_widget, "motion-notify-event", on_motion, &w);
-  }
-  connect_signal(w.view, "load-changed", on_load_changed, &w);
+  create_view(w, top, first ? first->view : nullptr);
   connect_signal(top, "configure-event", on_configure, &w);
   connect_signal(top, "window-state-event", on_window_state, &w);
   connect_signal(top, "delete-event", on_delete, &w);

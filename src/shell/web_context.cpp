@@ -1,8 +1,15 @@
 // One web context, one persistent website-data manager and one web process for all six pages:
 // one origin and one web storage, so a write in one window raises "storage" in the others.
+#include <chrono>
+#include <string_view>
+
+#include "platform/child_processes.hpp"
+#include "platform/data_folder_check.hpp"
+#include "platform/private_folder.hpp"
 #include "shell/asset_scheme.hpp"
 #include "shell/downloads.hpp"
 #include "shell/gtk_shell.hpp"
+#include "shell/notifications.hpp"
 #include "shell/portable/app_origin.hpp"
 
 namespace pebblo::shell {
@@ -10,6 +17,11 @@ namespace pebblo::shell {
 using memory_pressure_ptr = handle<WebKitMemoryPressureSettings*, webkit_memory_pressure_settings_free>;
 
 namespace {
+
+constexpr auto kStorageWriteBound = std::chrono::seconds(5);
+// Command names as the system shows them, cut to 15 bytes.
+constexpr std::string_view kWebProcessName = "WebKitWebProces";
+constexpr std::string_view kNetworkProcessName = "WebKitNetworkPr";
 
 // Six small pages are far below these; the thresholds only make WebKit drop caches early when
 // something grows, and the kill threshold stays off, because losing the web process would
@@ -27,9 +39,14 @@ memory_pressure_ptr memory_pressure() {
 
 void GtkShell::create_web_context() {
   auto data_dir = app_data_dir();
-  std::string base = data_dir ? (*data_dir / "webkit").string() : std::string();
+  std::string base = data_dir ? (*data_dir / kWebDataFolder).string() : std::string();
   const auto cache_root = std::filesystem::path(g_get_user_cache_dir()) / m_context->identity.identifier;
-  std::string cache = (cache_root / "webkit").string();
+  std::string cache = (cache_root / kWebDataFolder).string();
+  // The live web storage holds the chat history, memories and settings: before WebKit makes
+  // its folders, the folders around them become the user's alone, also those an older
+  // version made readable by everyone. WebKit's files inside may keep their modes.
+  if (data_dir) (void)make_private_tree(*data_dir);
+  (void)make_private_tree(cache_root);
 
   // The network process reads these at its start, so they go before the first context.
   webkit_website_data_manager_set_memory_pressure_settings(memory_pressure().get());
@@ -49,6 +66,10 @@ void GtkShell::create_web_context() {
   handle_downloads(m_web_context.get(), cache_root / "downloads");
 
   if (m_allow_notifications) {
+    // The pages wait for this to learn whether a notification reached the desktop.
+    report_notification_outcomes([this](const std::string& tag, const std::optional<std::string>& error) {
+      emit("notification-result", json{{"error", error ? json(*error) : json(nullptr)}, {"tag", tag}});
+    });
     handle<WebKitSecurityOrigin*, webkit_security_origin_unref> origin(
         webkit_security_origin_new_for_uri(app_url("").c_str()));
     GList allowed{origin.get(), nullptr, nullptr};
@@ -57,32 +78,25 @@ void GtkShell::create_web_context() {
 }
 
 void GtkShell::flush_web_storage() {
-  if (!m_data_manager) return;
-  // A round trip through the storage side of the network process: it answers after the
-  // writes the pages sent before it. Bounded, so a stuck process cannot keep the program alive.
-  // Only called on the way out: nothing iterates the loop after it returns, so the callbacks
-  // below cannot outlive `wait`.
-  struct Wait {
-    bool done = false;
-    bool timed_out = false;
-  } wait;
-  webkit_website_data_manager_fetch(
-      m_data_manager.get(), WEBKIT_WEBSITE_DATA_LOCAL_STORAGE, nullptr,
-      +[](GObject* manager, GAsyncResult* result, gpointer p) {
-        GList* records = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
-        g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
-        static_cast<Wait*>(p)->done = true;
-      },
-      &wait);
-  guint timeout = g_timeout_add(
-      2000,
-      +[](gpointer p) -> gboolean {
-        static_cast<Wait*>(p)->done = static_cast<Wait*>(p)->timed_out = true;
-        return G_SOURCE_REMOVE;
-      },
-      &wait);
-  while (!wait.done) g_main_context_iteration(nullptr, TRUE);
-  if (!wait.timed_out) g_source_remove(timeout);
+  // A page's web storage write travels from its web process to the network process, which
+  // keeps it in an open database transaction and commits it later; a program that ends before
+  // that loses the last change. So the processes end in order, each after taking in what the
+  // one before sent: the web process once its last page has gone (the windows are destroyed
+  // by now), then the network process, which commits its storage when its connection to this
+  // process closes, and that happens once nothing here holds the context or its data manager.
+  // Bounded, so a stuck process cannot keep the program alive; a real write takes far less.
+  // Only called on the way out: nothing iterates the loop after it returns.
+  const auto deadline = std::chrono::steady_clock::now() + kStorageWriteBound;
+  auto wait_for_end_of = [&](std::string_view process_name) {
+    while (!running_children(process_name).empty() && std::chrono::steady_clock::now() < deadline) {
+      while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+      g_usleep(5'000);
+    }
+  };
+  wait_for_end_of(kWebProcessName);
+  m_web_context.reset();
+  m_data_manager.reset();
+  wait_for_end_of(kNetworkProcessName);
 }
 
 }  // namespace pebblo::shell

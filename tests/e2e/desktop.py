@@ -263,6 +263,20 @@ class Desktop:
         if LOGIN_COLLECTION not in self._secret_service("ReadAlias", "default"):
             raise DesktopError("the keyring has no default login collection")
 
+    def stop_notifications(self) -> None:
+        """Takes the notification service off the bus, as on a desktop without one."""
+        for name, proc in list(self._procs):
+            if name == "notification-daemon":
+                proc.terminate()
+                proc.wait(timeout=5)
+                self._procs.remove((name, proc))
+        self._wait("notification-daemon gone", lambda: not bus_name_has_owner("org.freedesktop.Notifications"))
+
+    def start_notifications(self) -> None:
+        """Puts the notification service back; nothing when it runs."""
+        if not any(name == "notification-daemon" for name, _ in self._procs):
+            self._start_notifications()
+
     def _start_notifications(self) -> None:
         self._spawn("notification-daemon", [NOTIFICATION_DAEMON])
         self._wait("notification-daemon",

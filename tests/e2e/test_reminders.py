@@ -60,6 +60,11 @@ CHAT_TAB = """
   return document.querySelector('[role="tab"][aria-selected="true"]').textContent;
 """
 
+STORED_NOTIFIED = """
+  return JSON.parse(localStorage.getItem("pebblo-store")).state.todos
+    .filter((t) => t.dueAt).map((t) => t.notifiedAt ?? null);
+"""
+
 SHOW_NOTIFICATION = "new Notification(TITLE, { body: BODY }); return true;"
 
 
@@ -180,6 +185,31 @@ class TestReminders(ProgramCase):
                 self.assertEqual(todo["text"], "喝水")
                 self.expect_one(calls, todo["dueAt"], "喝水")
                 calls.stop()
+
+    def test_a_reminder_the_desktop_did_not_show_stays_due_until_one_shows(self):
+        program, ctl = self.launch(onboarded=True)
+        self.desktop.stop_notifications()
+        self.addCleanup(self.desktop.start_notifications)
+        calls = self.watch()
+        [due] = self.store_todos(ctl, [["没显示的提醒", 3000]])
+        # The one Notify call of the due time goes out and fails; nothing calls again.
+        wait_until(lambda: calls.calls() or None, 15, message="the reminder's Notify call")
+        time.sleep(max(0.0, due / 1000 + 4 - time.time()))
+        self.assertEqual(len(calls.calls()), 1, calls.calls())
+        self.assertEqual(ctl.eval("pet", STORED_NOTIFIED), [None])
+        self.open_panel(ctl)
+        self.assertEqual(len(self.panel(ctl)["rows"]), 1)
+        self.assertNotIn("已提醒", ctl.eval("dialog", "return document.body.textContent;"))
+
+        self.desktop.start_notifications()
+        # Any change to the to-do list plans the reminders again.
+        ctl.eval("settings", 'window.__pebbloKeySync.store.getState().addTodo("另一件事"); return true;')
+        wait_until(lambda: len(calls.calls()) == 2 or None, 15, message="the catch-up notification")
+        wait_until(lambda: ctl.eval("pet", STORED_NOTIFIED)[0] or None, 5, message="the to-do marked")
+        marked = ctl.eval("pet", STORED_NOTIFIED)[0]
+        time.sleep(2)
+        self.assertEqual([c.body for c in calls.calls()], ["没显示的提醒", "没显示的提醒"])
+        self.assertEqual(ctl.eval("pet", STORED_NOTIFIED)[0], marked, "marked once")
 
     def test_todos_due_while_the_program_was_not_running_are_caught_up_in_one_notification(self):
         program, ctl = self.launch(onboarded=True)

@@ -171,7 +171,8 @@ describe("store signals", () => {
     expect(shell.listen.mock.calls.map(([event]) => event)).toEqual(["store-updated"]);
     expect(load).toHaveBeenCalledTimes(1);
     expect(sync).not.toHaveBeenCalled();
-    expect(shell.invoke).not.toHaveBeenCalled();
+    // The storage notice's look at the data folder, once at start.
+    expect(shell.invoke.mock.calls.map(([name]) => name)).toEqual(["check_data_folder"]);
   });
 
   it("a store-updated signal re-reads the store and only then reloads the keys", async () => {

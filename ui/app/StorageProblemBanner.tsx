@@ -1,4 +1,8 @@
+import { useEffect } from "react";
+import { watchDataFolder } from "../state/dataFolderWatch";
+import { useAppStore } from "../state/store";
 import { storageProblems, useStorageProblem, type StorageProblems } from "../state/storageProblem";
+import { isInApp } from "./bridge";
 
 /**
  * A failed save happens inside an action, far from any view; this is where the window tells
@@ -6,6 +10,8 @@ import { storageProblems, useStorageProblem, type StorageProblems } from "../sta
  */
 export function StorageProblemBanner({ problems = storageProblems }: { problems?: StorageProblems }) {
   const problem = useStorageProblem(problems);
+  // Only the program can look at the folder that web storage is written to.
+  useEffect(() => (isInApp() ? watchDataFolder({ problems, subscribe: useAppStore.subscribe }) : undefined), [problems]);
   if (!problem) return null;
   return (
     <div

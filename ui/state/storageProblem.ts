@@ -3,7 +3,7 @@ import { useSyncExternalStore } from "react";
 // Saving happens inside every action, far from any view, so a failed save
 // is published here and shown by whichever view the window has.
 
-export type StorageProblemKind = "unavailable" | "imagesNotSaved" | "notSaved" | "unreadableKept";
+export type StorageProblemKind = "unavailable" | "imagesNotSaved" | "notSaved" | "unreadableKept" | "folderUnusable";
 
 export interface StorageProblem {
   kind: StorageProblemKind;
@@ -17,6 +17,7 @@ export const storageProblemTexts: Record<StorageProblemKind, string> = {
   notSaved: "存储空间不足，最近的更改没有保存。请删除一些带图片的会话后再试。",
   unreadableKept:
     "本地数据无法读取且无法备份，为避免丢失已暂停保存。在设置的“数据与更新”中恢复初始状态或导入备份可重新开始保存，无法读取的数据会被覆盖。",
+  folderUnusable: "数据文件夹无法写入，之后的更改可能无法保存。",
 };
 
 export interface StorageProblems {
@@ -30,10 +31,18 @@ export interface StorageProblems {
   dismiss(): void;
   /** A write went through whole: a notice that nothing was saved is no longer true. */
   saved(): void;
+  /**
+   * The second source: the program's own look at the data folder, which web storage writes
+   * to without telling the page when that fails. A notice text while the folder cannot keep
+   * writes, null once it can again; shown when no failed write is.
+   */
+  folder?(notice: string | null): void;
 }
 
 export function createStorageProblems(): StorageProblems {
   let problem: StorageProblem | null = null;
+  let folderProblem: StorageProblem | null = null;
+  let folderDismissed = false;
   // A running timer writes once a second; a dismissed notice must not come back with each tick.
   const dismissed = new Set<StorageProblemKind>();
   const listeners = new Set<() => void>();
@@ -41,8 +50,9 @@ export function createStorageProblems(): StorageProblems {
     problem = next;
     listeners.forEach((listener) => listener());
   };
+  const notify = () => listeners.forEach((listener) => listener());
   return {
-    current: () => problem,
+    current: () => problem ?? (folderDismissed ? null : folderProblem),
     subscribe(listener) {
       listeners.add(listener);
       return () => {
@@ -55,6 +65,11 @@ export function createStorageProblems(): StorageProblems {
       publish({ kind, message: storageProblemTexts[kind], at: Date.now() });
     },
     dismiss() {
+      if (!problem && folderProblem && !folderDismissed) {
+        folderDismissed = true;
+        notify();
+        return;
+      }
       if (!problem) return;
       dismissed.add(problem.kind);
       publish(null);
@@ -63,6 +78,14 @@ export function createStorageProblems(): StorageProblems {
       dismissed.clear();
       // Dropped images stay dropped, so that notice stays true after later writes.
       if (problem && problem.kind !== "imagesNotSaved") publish(null);
+    },
+    folder(notice) {
+      if ((folderProblem?.message ?? null) === notice) return;
+      // A new reason is news again, also after the last one was dismissed.
+      folderDismissed = false;
+      if (notice !== null) console.error(`数据文件夹不可用: ${notice}`);
+      folderProblem = notice === null ? null : { kind: "folderUnusable", message: notice, at: Date.now() };
+      notify();
     },
   };
 }

@@ -38,7 +38,33 @@ describe("notify", () => {
     const { shown } = installNotification("default");
     installShell(async () => true);
     await notify("待办提醒", "喝水 <b>&</b>");
-    expect(shown).toEqual([{ title: "待办提醒", options: { body: "喝水 <b>&</b>" } }]);
+    // The tag only names the notification in the shell's answer.
+    expect(shown).toEqual([
+      { title: "待办提醒", options: { body: "喝水 <b>&</b>", tag: expect.stringMatching(/^pebblo-[0-9a-f-]{36}$/) } },
+    ]);
+  });
+
+  it("fails with the shell's error when the desktop did not take the notification", async () => {
+    const { shown } = installNotification("granted");
+    installShell(async () => true, () => "显示通知失败：没有通知服务");
+    await expect(notify("Pebblo提醒 🔔", "开会")).rejects.toThrow("显示通知失败：没有通知服务");
+    expect(shown).toHaveLength(1);
+  });
+
+  it("takes only the answer about its own notification", async () => {
+    const { shown } = installNotification("granted");
+    const handlers: Array<(e: { event: string; payload: unknown }) => void> = [];
+    setBridgeForTests({ invoke: async () => true, listen: async (_event, handler) => (handlers.push(handler), () => {}) });
+    const done = notify("a", "b");
+    await vi.waitFor(() => expect(shown).toHaveLength(1));
+    const { tag } = shown[0].options as { tag: string };
+    let settled = false;
+    void done.then(() => (settled = true));
+    handlers.forEach((h) => h({ event: "notification-result", payload: { tag: "pebblo-other", error: "别的通知失败" } }));
+    await Promise.resolve();
+    expect(settled).toBe(false);
+    handlers.forEach((h) => h({ event: "notification-result", payload: { tag, error: null } }));
+    await expect(done).resolves.toBeUndefined();
   });
 
   it("shows nothing and reports nothing when refused", async () => {

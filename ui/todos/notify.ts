@@ -2,9 +2,19 @@
 // standard Notification object. The shell grants the app origin in advance and answers the
 // permission query itself, so a page whose permission still reads "default" asks the shell
 // rather than the user.
-import { invoke, isInApp } from "../app/bridge";
+import { invoke, isInApp, listen } from "../app/bridge";
+import { newId } from "../state/values";
 
 const permissionQuery = "notification.is_permission_granted";
+// The shell hands each notification to the desktop's notification service itself and tells
+// the page how that went, by the notification's tag: the page's Notification object learns
+// nothing of a service that refused it or is not there at all.
+const outcomeEvent = "notification-result";
+
+interface NotificationOutcome {
+  tag: string;
+  error: string | null;
+}
 
 function notificationApi(): typeof Notification | undefined {
   return typeof Notification === "undefined" ? undefined : Notification;
@@ -28,10 +38,28 @@ export async function ensureNotificationPermission(): Promise<boolean> {
 
 /**
  * Shows one notification with exactly this title and body when allowed; a refusal shows and
- * reports nothing. A failed permission query or display rejects with its error.
+ * reports nothing. A failed permission query or display rejects with its error; in the
+ * program it completes once the desktop has taken the notification.
  */
 export async function notify(title: string, body: string): Promise<void> {
   if (!(await ensureNotificationPermission())) return;
   const api = notificationApi();
-  if (api) new api(title, { body });
+  if (!api) return;
+  if (!isInApp()) {
+    new api(title, { body });
+    return;
+  }
+  const tag = `pebblo-${newId()}`;
+  let settle: (error: string | null) => void = () => {};
+  const outcome = new Promise<string | null>((resolve) => (settle = resolve));
+  const unlisten = await listen<NotificationOutcome>(outcomeEvent, ({ payload }) => {
+    if (payload?.tag === tag) settle(typeof payload.error === "string" ? payload.error : null);
+  });
+  try {
+    new api(title, { body, tag });
+    const error = await outcome;
+    if (error !== null) throw new Error(error);
+  } finally {
+    unlisten();
+  }
 }

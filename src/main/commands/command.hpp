@@ -48,6 +48,8 @@ result<Deferred> get_secret(Context& ctx, const Args& args);
 result<Deferred> delete_secret(Context& ctx, const Args& args);
 // cross-window sync
 result<json> emit_store_updated(Context& ctx, const Args& args);
+// the data folder that web storage is written to
+result<json> check_data_folder(Context& ctx, const Args& args);
 // pet and speech windows
 result<json> resize_pet(Context& ctx, const Args& args);
 result<json> set_always_on_top(Context& ctx, const Args& args);

@@ -92,6 +92,11 @@ TEST_P(MarkerTest, Holds) {
   if (c.content_after) {
     ASSERT_TRUE(fs::is_regular_file(marker, ec));
     EXPECT_EQ(read(marker), *c.content_after);
+    if (std::string_view(c.command) == "finish_onboarding") {
+      // Also a marker an older version left readable by everyone.
+      EXPECT_EQ(fs::status(marker).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(fs::status(data).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
   } else {
     EXPECT_FALSE(fs::is_regular_file(marker, ec));
   }

@@ -42,6 +42,9 @@ function installShell(setup) {
   };
   window.__PEBBLO_SHELL__ = {
     invoke(name, args) {
+      // The storage notice looks at the data folder in the background, after writes; that is
+      // no call of the page under test, and a passing folder answers null.
+      if (name === "check_data_folder") return Promise.resolve({ notice: null, problem: null });
       calls.push({ name, args });
       if (held.has(name)) return new Promise((resolve, reject) => waiting.push({ name, resolve, reject }));
       if (name in rejects) return Promise.reject(rejects[name]);

@@ -1,0 +1,15 @@
+#pragma once
+// The processes this one started and that have not ended yet, read from /proc: WebKit starts
+// its web and network processes as children and gives no handle on them.
+#include <sys/types.h>
+
+#include <string_view>
+#include <vector>
+
+namespace pebblo {
+
+// Children of this process whose command name begins with `name_prefix` and that still run
+// (an ended child that nobody has reaped yet does not count).
+std::vector<pid_t> running_children(std::string_view name_prefix);
+
+}  // namespace pebblo

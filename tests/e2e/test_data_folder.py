@@ -1,0 +1,92 @@
+"""The data folder: the user's alone, and a folder that cannot keep web storage writes (a full
+disk, a read-only mount) is told in every window until it can again."""
+
+import os
+import stat
+import subprocess
+from pathlib import Path
+
+from case import LABELS, ProgramCase
+from control import wait_until
+
+ADD_TODO = 'window.__pebbloKeySync.store.getState().addTodo(TEXT); return true;'
+NOTICE = 'return document.querySelector(\'[data-testid="storage-problem"]\')?.textContent ?? null;'
+
+
+def mode(path: Path) -> int:
+    return stat.S_IMODE(os.lstat(path).st_mode)
+
+
+class TestDataFolder(ProgramCase):
+    def test_the_live_store_is_readable_by_the_user_alone(self):
+        program = self.new_program()
+        # As an older version left them: made with the usual umask.
+        program.create_marker()
+        for path in (program.app_data, program.marker):
+            os.chmod(path, 0o755 if path.is_dir() else 0o644)
+        program, ctl = self.launch(program=program)
+        ctl.eval("settings", ADD_TODO.replace("TEXT", '"私密的待办"'))
+        store = wait_until(lambda: next(program.app_data.rglob("*.localstorage"), None), 10,
+                           message="the web storage file")
+        self.assertEqual(self.invoke(ctl, "pet", "finish_onboarding", {}), {"settled": "resolved", "value": None})
+        self.assertEqual(oct(mode(program.marker)), oct(0o600))
+        cache = program.cache_home / program.app_data.name
+        for root in (program.app_data, cache):
+            self.assertEqual(oct(mode(root)), oct(0o700), root)
+        # What WebKit made inside meanwhile is out of others' reach; at the next start it is
+        # made private itself, as everything an older version left.
+        ctl.close()
+        program.stop()
+        program, ctl = self.launch(program=program)
+        folders = [p for root in (program.app_data, cache) for p in [root, *root.rglob("*")]
+                   if p.is_dir() and not p.is_symlink()]
+        self.assertIn(store.parent, folders)
+        self.assertEqual({str(p): oct(mode(p)) for p in folders if mode(p) & 0o077}, {})
+        self.assertTrue(store.is_file())
+
+    def mount(self, where: Path, size: str) -> None:
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small file system needs root")
+        where.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size},mode=0700", "tmpfs", str(where)], check=True)
+        self.addCleanup(subprocess.run, ["umount", "-l", str(where)], check=False)
+
+    def notices(self, ctl) -> dict:
+        return {label: ctl.eval(label, NOTICE) for label in LABELS}
+
+    def expect_notice(self, ctl, words: str, timeout: float = 10.0) -> None:
+        wait_until(lambda: all(n is not None and words in n for n in self.notices(ctl).values()), timeout,
+                   interval=0.2, message=f"the notice saying {words} in every window")
+
+    def expect_no_notice(self, ctl, timeout: float = 10.0) -> None:
+        wait_until(lambda: all(n is None for n in self.notices(ctl).values()), timeout, interval=0.2,
+                   message="no notice in any window")
+
+    def test_a_full_disk_is_told_in_every_window_until_there_is_room_again(self):
+        program = self.new_program()
+        self.mount(program.app_data, "8m")
+        program.create_marker()
+        program, ctl = self.launch(program=program)
+        ctl.eval("settings", ADD_TODO.replace("TEXT", '"空间够的时候"'))
+        self.expect_no_notice(ctl, timeout=5)
+        filler = program.app_data / "filler"
+        subprocess.run(["dd", "if=/dev/zero", f"of={filler}", "bs=64k"], capture_output=True)
+        ctl.eval("settings", ADD_TODO.replace("TEXT", '"磁盘满了以后"'))
+        self.expect_notice(ctl, "存储空间不足")
+        self.assertIn("之后的更改可能无法保存", self.notices(ctl)["pet"])
+        filler.unlink()
+        ctl.eval("dialog", ADD_TODO.replace("TEXT", '"又有空间了"'))
+        self.expect_no_notice(ctl)
+
+    def test_a_read_only_data_folder_is_told_in_every_window_until_it_is_writable_again(self):
+        program = self.new_program()
+        self.mount(program.app_data, "16m")
+        program.create_marker()
+        # Made read-only while nothing has a file open in it, as a remount needs.
+        subprocess.run(["mount", "-o", "remount,ro", str(program.app_data)], check=True)
+        program, ctl = self.launch(program=program)
+        ctl.eval("settings", ADD_TODO.replace("TEXT", '"只读的时候"'))
+        self.expect_notice(ctl, "只读")
+        self.assertIn("之后的更改可能无法保存", self.notices(ctl)["dialog"])
+        subprocess.run(["mount", "-o", "remount,rw", str(program.app_data)], check=True)
+        self.expect_no_notice(ctl)
