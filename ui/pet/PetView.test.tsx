@@ -9,6 +9,7 @@ import { initialState } from "../state/createStore";
 import { useAppStore } from "../state/store";
 import { PetView } from "./PetView";
 import { skinStorageKey } from "./skins";
+import { undrawableSkinSets } from "./testing/undrawableSkins";
 
 vi.mock("../ai/entry", () => ({ completeOnce: vi.fn() }));
 const complete = vi.mocked(completeOnce);
@@ -89,6 +90,13 @@ describe("mounting", () => {
     await act(async () => void window.dispatchEvent(new StorageEvent("storage", { key: null })));
     expect(screen.getByTestId("pet-sprite").tagName).toBe("DIV");
   });
+});
+
+it.each(undrawableSkinSets)("draws the emoji for a stored set with %s", async (_, stored) => {
+  localStorage.setItem(skinStorageKey, stored);
+  await mount();
+  await advance(3000);
+  expect(screen.getByTestId("pet-sprite").textContent).toBe("😄");
 });
 
 describe("a click", () => {
