@@ -7,6 +7,7 @@ import { deferred } from "../app/testing/deferred";
 import { fakeShell } from "../app/testing/fakeShell";
 import { initialState } from "../state/createStore";
 import { useAppStore } from "../state/store";
+import { idleSteps } from "./idleSteps";
 import { PetView } from "./PetView";
 import { skinStorageKey } from "./skins";
 import { undrawableSkinSets } from "./testing/undrawableSkins";
@@ -97,6 +98,44 @@ it.each(undrawableSkinSets)("draws the emoji for a stored set with %s", async (_
   await mount();
   await advance(3000);
   expect(screen.getByTestId("pet-sprite").textContent).toBe("😄");
+});
+
+describe("the idle animation", () => {
+  const setVisibility = (state: DocumentVisibilityState) => {
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
+    document.dispatchEvent(new Event("visibilitychange"));
+  };
+  afterEach(() => void Reflect.deleteProperty(document, "visibilityState"));
+
+  it("holds the pet at each step of its curve, and sets nothing while the page is hidden", async () => {
+    const [, first] = idleSteps.bob.steps;
+    await mount();
+    expect(pet().className).toBe("pet bob");
+    expect(pet().style.transform).toBe("translateY(0px)");
+    await advance(first[0] - 1);
+    expect(pet().style.transform).toBe("translateY(0px)");
+    await advance(1);
+    expect(pet().style.transform).toBe(first[1]);
+
+    await act(async () => setVisibility("hidden"));
+    expect(vi.getTimerCount()).toBe(1); // the 3500 ms choice of the next animation, nothing else
+    await advance(800);
+    expect(pet().style.transform).toBe(first[1]);
+    // Shown again, it goes on where the curve has got to meanwhile.
+    await act(async () => setVisibility("visible"));
+    expect(pet().style.transform).toBe("translateY(-5px)");
+  });
+
+  it("starts the next animation from its rest", async () => {
+    vi.spyOn(Math, "random").mockReturnValue(0.5); // tilt
+    await mount();
+    await advance(1600);
+    expect(pet().style.transform).toBe("translateY(-5px)");
+    await advance(1900);
+    expect(pet().className).toBe("pet tilt");
+    expect(pet().style.transform).toBe("rotate(0deg)");
+    vi.mocked(Math.random).mockRestore();
+  });
 });
 
 describe("a click", () => {

@@ -18,6 +18,7 @@ import {
   type IdleAnimation,
   type PetPromptInput,
 } from "./petLines";
+import { useIdleSteps } from "./idleSteps";
 import { PetSprite } from "./PetSprite";
 import { moodColor, moodFill, moodTrack, petBody, petKeyframes, petRoot, quickButton, quickRow } from "./petStyles";
 import { isSkinStorageEvent, loadSkinSet, pickSkinImage, type SkinSet } from "./skins";
@@ -62,6 +63,8 @@ export function PetView() {
   const clickCounter = useRef(0);
   const alertTimer = useRef<number | undefined>(undefined);
   const quickTimer = useRef<number | undefined>(undefined);
+  const petRef = useRef<HTMLDivElement>(null);
+  useIdleSteps(petRef, idle);
 
   useEffect(() => {
     setSkinSet(loadSkinSet());
@@ -152,6 +155,7 @@ export function PetView() {
     <main data-testid="pet-view" data-pet-state={state} style={petRoot}>
       <style>{petKeyframes}</style>
       <div
+        ref={petRef}
         className={`pet ${idle}${clicked ? " click" : ""}`}
         title="单击互动"
         data-drag-region=""
