@@ -188,6 +188,23 @@ describe("a click", () => {
     expect(lines(shell)).toEqual(["我想一下…", "我想一下…", shown]);
   });
 
+  it("that completes a double-click opens the chat and asks for no second line", async () => {
+    const shell = await mount();
+    complete.mockReturnValue(new Promise(() => {}));
+    fireEvent.click(pet(), { detail: 1 });
+    fireEvent.click(pet(), { detail: 2 });
+    fireEvent.doubleClick(pet(), { detail: 2 });
+    // A third click in the same run is still the double-click, not a new single one.
+    fireEvent.click(pet(), { detail: 3 });
+    expect(shell.calls().map(([name]) => name)).toEqual(["show_speech_window", "open_dialog_window", "open_dialog_window"]);
+    expect(complete).toHaveBeenCalledTimes(1);
+    expect([state().petStats.affection, state().petStats.exp]).toEqual([51, 5]);
+    // The next click on its own is a single click again.
+    await advance(1000);
+    fireEvent.click(pet(), { detail: 1 });
+    expect(lines(shell)).toEqual(["我想一下…", "我想一下…"]);
+  });
+
   it("says the fallback line for an empty or quote-only reply", async () => {
     const shell = await mount();
     complete.mockResolvedValueOnce("「」");

@@ -121,7 +121,13 @@ export function PetView() {
     showPetLine(sanitisePetLine(reply) || fallbackLine);
   };
 
-  const onPetClick = () => {
+  const onPetClick = (event: MouseEvent) => {
+    // The second click of a double-click opens the chat instead of asking for a second line;
+    // the first went out as a single click at once, so a single click never waits to be sure.
+    if (event.detail >= 2) {
+      callShell("open_dialog_window");
+      return;
+    }
     // The prompt speaks of the pet as it was before this click's own gains.
     const { todos, petStats: stats, settings, pomodoro, memories, interact, gainExp } = useAppStore.getState();
     interact();
