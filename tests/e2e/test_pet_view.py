@@ -284,22 +284,21 @@ class TestUndrawableSkins(PetViewCase):
                     ctl.quit()
                     self.assertEqual(program.wait_exit(10), 0, program.stderr_text())
 
-                program, ctl = self.launch(program=program)
-                wait_until(lambda: ctl.eval("pet", "return document.querySelector('[data-testid=\"pet-view\"]') !== null;"), 10,
-                           message="the pet view")
-                self.assertIn(ctl.eval("pet", SPRITE), ["🥰", "😄", "😊", "😴"])
-                wait_until(lambda: ctl.eval("settings", "return document.querySelector('[data-testid=\"skin-editor\"]')?.textContent ?? null;"),
-                           5, message="the settings window's skin editor")
-                calls = NotifyCalls(self.desktop.env())
-                self.addCleanup(calls.stop)
-                [due] = ctl.eval("settings", PATCH_STORE.replace("TODOS", js([["喝水", 20_000]])))
-                got = wait_until(lambda: calls.calls() or None, due / 1000 - time.time() + 5, message="the reminder")
-                self.assertEqual([(c.summary, c.body) for c in got], [(TITLE, "喝水")])
-                self.assertGreaterEqual(got[0].at, due / 1000 - 0.05)
-                self.assertIn(ctl.eval("pet", SPRITE), ["🥰", "😄", "😊", "😴"])
-                calls.stop()
-                ctl.close()
-                program.stop()
+                # A subtest that fails must not leave this program for the next one's launch to join.
+                with self.running(program=program) as (_, ctl):
+                    wait_until(lambda: ctl.eval("pet", "return document.querySelector('[data-testid=\"pet-view\"]') !== null;"), 10,
+                               message="the pet view")
+                    self.assertIn(ctl.eval("pet", SPRITE), ["🥰", "😄", "😊", "😴"])
+                    wait_until(lambda: ctl.eval("settings", "return document.querySelector('[data-testid=\"skin-editor\"]')?.textContent ?? null;"),
+                               5, message="the settings window's skin editor")
+                    calls = NotifyCalls(self.desktop.env())
+                    self.addCleanup(calls.stop)
+                    [due] = ctl.eval("settings", PATCH_STORE.replace("TODOS", js([["喝水", 20_000]])))
+                    got = wait_until(lambda: calls.calls() or None, due / 1000 - time.time() + 5, message="the reminder")
+                    calls.stop()
+                    self.assertEqual([(c.summary, c.body) for c in got], [(TITLE, "喝水")])
+                    self.assertGreaterEqual(got[0].at, due / 1000 - 0.05)
+                    self.assertIn(ctl.eval("pet", SPRITE), ["🥰", "😄", "😊", "😴"])
 
 
 class TestSpeechBubble(PetViewCase):
