@@ -146,8 +146,15 @@ class PetViewCase(ProgramCase):
     def xdotool(self, *args: str) -> None:
         subprocess.run(["xdotool", *args], env=self.desktop.env(), check=True, timeout=15, capture_output=True)
 
+    # GTK's default double-click time is 400 ms: two clicks on one spot within it are a
+    # double-click, which opens the chat instead of asking for a line.
+    DOUBLE_CLICK_S = 0.5
+
     def click_pet(self, ctl) -> None:
-        """A press and release on the pet without movement, as a user clicks."""
+        """A press and release on the pet without movement, as a user clicks: a single click,
+        however soon after the last."""
+        time.sleep(max(0.0, getattr(self, "_last_click", 0.0) + self.DOUBLE_CLICK_S - time.monotonic()))
+        self._last_click = time.monotonic()
         pet = ctl.window("pet")
         x, y = pet["x"] + pet["width"] // 2, pet["y"] + pet["height"] // 2 - 10
         self.xdotool("mousemove", "--sync", str(x), str(y))
