@@ -4,13 +4,14 @@ and timers in hidden windows."""
 
 from __future__ import annotations
 
+import json
 import subprocess
 import time
 
 from case import ProgramCase
 from control import js, wait_until
 from test_dialog import STORED_MESSAGES, LoopbackChat, when
-from test_reminders import NotifyCalls
+from test_reminders import PATCH_STORE, TITLE, NotifyCalls
 
 STATE = """
   const { pomodoro, petStats } = window.__pebbloKeySync.store.getState();
@@ -145,8 +146,15 @@ class PetViewCase(ProgramCase):
     def xdotool(self, *args: str) -> None:
         subprocess.run(["xdotool", *args], env=self.desktop.env(), check=True, timeout=15, capture_output=True)
 
+    # GTK's default double-click time is 400 ms: two clicks on one spot within it are a
+    # double-click, which opens the chat instead of asking for a line.
+    DOUBLE_CLICK_S = 0.5
+
     def click_pet(self, ctl) -> None:
-        """A press and release on the pet without movement, as a user clicks."""
+        """A press and release on the pet without movement, as a user clicks: a single click,
+        however soon after the last."""
+        time.sleep(max(0.0, getattr(self, "_last_click", 0.0) + self.DOUBLE_CLICK_S - time.monotonic()))
+        self._last_click = time.monotonic()
         pet = ctl.window("pet")
         x, y = pet["x"] + pet["width"] // 2, pet["y"] + pet["height"] // 2 - 10
         self.xdotool("mousemove", "--sync", str(x), str(y))
@@ -223,6 +231,24 @@ class TestPetClicks(PetViewCase):
         self.assertTrue(ctl.eval("pet", present), "still there 4 s after the click")
         wait_until(lambda: not ctl.eval("pet", present), 1.5, message="gone 4.5 s after the click")
 
+    def test_a_double_click_opens_the_chat_and_asks_for_one_line(self):
+        server = self.server()
+        server.whole.append("“你好呀”")
+        program, ctl = self.start_pet(server)
+        self.assertFalse(ctl.window("dialog")["visible"])
+        self.assertTrue(ctl.eval("speech", WATCH_BUBBLE))
+        pet = ctl.window("pet")
+        self.xdotool("mousemove", "--sync", str(pet["x"] + pet["width"] // 2), str(pet["y"] + pet["height"] // 2 - 10))
+        self.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        self.park_pointer()
+        self.wait_visible(ctl, "dialog")
+        wait_until(lambda: when(ctl.eval("speech", "return window.__e2eSaid;"), lambda l: "你好呀" in l), 10,
+                   message="the first click's reply")
+        time.sleep(1.5)  # a second line would have been asked for at once
+        self.assertEqual(ctl.eval("speech", "return window.__e2eSaid;"), ["我想一下…", "你好呀"])
+        self.assertEqual(len(server.requests), 1, server.requests)
+        self.assertEqual(self.state(ctl, "pet")["petStats"]["exp"], 5)
+
     def test_skins_follow_the_state_and_a_clear_brings_the_emoji_back(self):
         server = self.server()
         server.whole.append("好")
@@ -244,6 +270,42 @@ class TestPetClicks(PetViewCase):
                            message="the emoji")
         self.assertIn(emoji, ["🥰", "😄", "😊", "😴"])
         self.assertTrue(ctl.eval("pet", "return window.__e2eSamePage === true;"))
+
+
+# Skin sets that once emptied the pet window, its reminder runner with it, and the settings window.
+UNDRAWABLE_SKINS = {
+    "a sequence without frames": {"version": 2, "states": {"default": {"type": "sequence", "fileName": "x"}}},
+    "an empty entry": {"version": 2, "states": {"default": {}}},
+    "a number as an entry": {"version": 2, "states": {"default": 5}},
+}
+
+
+class TestUndrawableSkins(PetViewCase):
+    def test_a_skin_set_no_view_can_draw_shows_the_emoji_and_reminders_go_on(self):
+        for name, stored in UNDRAWABLE_SKINS.items():
+            with self.subTest(skins=name):
+                program = self.new_program()
+                with self.running(onboarded=True, program=program) as (_, ctl):
+                    ctl.eval("settings", PATCH_STORE.replace("TODOS", "[]"))
+                    ctl.eval("settings", f"localStorage.setItem('pet-custom-image', {js(json.dumps(stored))}); return true;")
+                    ctl.quit()
+                    self.assertEqual(program.wait_exit(10), 0, program.stderr_text())
+
+                # A subtest that fails must not leave this program for the next one's launch to join.
+                with self.running(program=program) as (_, ctl):
+                    wait_until(lambda: ctl.eval("pet", "return document.querySelector('[data-testid=\"pet-view\"]') !== null;"), 10,
+                               message="the pet view")
+                    self.assertIn(ctl.eval("pet", SPRITE), ["🥰", "😄", "😊", "😴"])
+                    wait_until(lambda: ctl.eval("settings", "return document.querySelector('[data-testid=\"skin-editor\"]')?.textContent ?? null;"),
+                               5, message="the settings window's skin editor")
+                    calls = NotifyCalls(self.desktop.env())
+                    self.addCleanup(calls.stop)
+                    [due] = ctl.eval("settings", PATCH_STORE.replace("TODOS", js([["喝水", 20_000]])))
+                    got = wait_until(lambda: calls.calls() or None, due / 1000 - time.time() + 5, message="the reminder")
+                    calls.stop()
+                    self.assertEqual([(c.summary, c.body) for c in got], [(TITLE, "喝水")])
+                    self.assertGreaterEqual(got[0].at, due / 1000 - 0.05)
+                    self.assertIn(ctl.eval("pet", SPRITE), ["🥰", "😄", "😊", "😴"])
 
 
 class TestSpeechBubble(PetViewCase):

@@ -7,8 +7,10 @@ import { deferred } from "../app/testing/deferred";
 import { fakeShell } from "../app/testing/fakeShell";
 import { initialState } from "../state/createStore";
 import { useAppStore } from "../state/store";
+import { idleSteps } from "./idleSteps";
 import { PetView } from "./PetView";
 import { skinStorageKey } from "./skins";
+import { undrawableSkinSets } from "./testing/undrawableSkins";
 
 vi.mock("../ai/entry", () => ({ completeOnce: vi.fn() }));
 const complete = vi.mocked(completeOnce);
@@ -91,6 +93,51 @@ describe("mounting", () => {
   });
 });
 
+it.each(undrawableSkinSets)("draws the emoji for a stored set with %s", async (_, stored) => {
+  localStorage.setItem(skinStorageKey, stored);
+  await mount();
+  await advance(3000);
+  expect(screen.getByTestId("pet-sprite").textContent).toBe("😄");
+});
+
+describe("the idle animation", () => {
+  const setVisibility = (state: DocumentVisibilityState) => {
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
+    document.dispatchEvent(new Event("visibilitychange"));
+  };
+  afterEach(() => void Reflect.deleteProperty(document, "visibilityState"));
+
+  it("holds the pet at each step of its curve, and sets nothing while the page is hidden", async () => {
+    const [, first] = idleSteps.bob.steps;
+    await mount();
+    expect(pet().className).toBe("pet bob");
+    expect(pet().style.transform).toBe("translateY(0px)");
+    await advance(first[0] - 1);
+    expect(pet().style.transform).toBe("translateY(0px)");
+    await advance(1);
+    expect(pet().style.transform).toBe(first[1]);
+
+    await act(async () => setVisibility("hidden"));
+    expect(vi.getTimerCount()).toBe(1); // the 3500 ms choice of the next animation, nothing else
+    await advance(800);
+    expect(pet().style.transform).toBe(first[1]);
+    // Shown again, it goes on where the curve has got to meanwhile.
+    await act(async () => setVisibility("visible"));
+    expect(pet().style.transform).toBe("translateY(-5px)");
+  });
+
+  it("starts the next animation from its rest", async () => {
+    vi.spyOn(Math, "random").mockReturnValue(0.5); // tilt
+    await mount();
+    await advance(1600);
+    expect(pet().style.transform).toBe("translateY(-5px)");
+    await advance(1900);
+    expect(pet().className).toBe("pet tilt");
+    expect(pet().style.transform).toBe("rotate(0deg)");
+    vi.mocked(Math.random).mockRestore();
+  });
+});
+
 describe("a click", () => {
   it("grows the pet, shows the quick buttons and speaks the reply", async () => {
     const shell = await mount();
@@ -139,6 +186,23 @@ describe("a click", () => {
     await act(async () => settle(second, "第二次"));
     await act(async () => settle(first, "第一次"));
     expect(lines(shell)).toEqual(["我想一下…", "我想一下…", shown]);
+  });
+
+  it("that completes a double-click opens the chat and asks for no second line", async () => {
+    const shell = await mount();
+    complete.mockReturnValue(new Promise(() => {}));
+    fireEvent.click(pet(), { detail: 1 });
+    fireEvent.click(pet(), { detail: 2 });
+    fireEvent.doubleClick(pet(), { detail: 2 });
+    // A third click in the same run is still the double-click, not a new single one.
+    fireEvent.click(pet(), { detail: 3 });
+    expect(shell.calls().map(([name]) => name)).toEqual(["show_speech_window", "open_dialog_window", "open_dialog_window"]);
+    expect(complete).toHaveBeenCalledTimes(1);
+    expect([state().petStats.affection, state().petStats.exp]).toEqual([51, 5]);
+    // The next click on its own is a single click again.
+    await advance(1000);
+    fireEvent.click(pet(), { detail: 1 });
+    expect(lines(shell)).toEqual(["我想一下…", "我想一下…"]);
   });
 
   it("says the fallback line for an empty or quote-only reply", async () => {

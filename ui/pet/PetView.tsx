@@ -18,6 +18,7 @@ import {
   type IdleAnimation,
   type PetPromptInput,
 } from "./petLines";
+import { useIdleSteps } from "./idleSteps";
 import { PetSprite } from "./PetSprite";
 import { moodColor, moodFill, moodTrack, petBody, petKeyframes, petRoot, quickButton, quickRow } from "./petStyles";
 import { isSkinStorageEvent, loadSkinSet, pickSkinImage, type SkinSet } from "./skins";
@@ -62,6 +63,8 @@ export function PetView() {
   const clickCounter = useRef(0);
   const alertTimer = useRef<number | undefined>(undefined);
   const quickTimer = useRef<number | undefined>(undefined);
+  const petRef = useRef<HTMLDivElement>(null);
+  useIdleSteps(petRef, idle);
 
   useEffect(() => {
     setSkinSet(loadSkinSet());
@@ -118,7 +121,13 @@ export function PetView() {
     showPetLine(sanitisePetLine(reply) || fallbackLine);
   };
 
-  const onPetClick = () => {
+  const onPetClick = (event: MouseEvent) => {
+    // The second click of a double-click opens the chat instead of asking for a second line;
+    // the first went out as a single click at once, so a single click never waits to be sure.
+    if (event.detail >= 2) {
+      callShell("open_dialog_window");
+      return;
+    }
     // The prompt speaks of the pet as it was before this click's own gains.
     const { todos, petStats: stats, settings, pomodoro, memories, interact, gainExp } = useAppStore.getState();
     interact();
@@ -152,6 +161,7 @@ export function PetView() {
     <main data-testid="pet-view" data-pet-state={state} style={petRoot}>
       <style>{petKeyframes}</style>
       <div
+        ref={petRef}
         className={`pet ${idle}${clicked ? " click" : ""}`}
         title="单击互动"
         data-drag-region=""

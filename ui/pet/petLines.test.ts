@@ -92,15 +92,50 @@ it.each([
 describe("skin sets", () => {
   const image = (fileName: string): SkinImage => ({ type: "static", src: `data:image/png;base64,${fileName}`, frames: [], frameInterval: 100, fileName });
 
+  const sequence = (frames: string[], frameInterval = 120): SkinImage => ({ type: "sequence", frames, frameInterval, fileName: "x" });
+
   it.each<[string, unknown, unknown]>([
-    ["a legacy bare image", { type: "static", src: "data:x", fileName: "a.png" }, { version: 2, states: { default: { type: "static", src: "data:x", fileName: "a.png" } } }],
+    ["a legacy bare image", { type: "static", src: "data:x", fileName: "a.png" }, { version: 2, states: { default: { type: "static", src: "data:x", frames: [], frameInterval: 100, fileName: "a.png" } } }],
     ["a current set", { version: 2, states: { busy: image("b.png") } }, { version: 2, states: { busy: image("b.png") } }],
     ["null", null, null],
     ["a text", "a.png", null],
+    ["a list", [image("a.png")], null],
     ["an image without a name", { type: "static", fileName: "" }, null],
+    ["a legacy image without a picture", { type: "static", fileName: "a.png" }, null],
     ["a newer version", { version: 3, states: {} }, null],
   ])("normalises %s", (_, value, set) => {
     expect(normaliseSkinSet(value)).toEqual(set);
+  });
+
+  // Each of these once emptied the pet window and the settings window that drew it.
+  it.each<[string, unknown, SkinImage | undefined]>([
+    ["a sequence without frames", { type: "sequence", fileName: "x" }, undefined],
+    ["a sequence with an empty frame list", { type: "sequence", frames: [], frameInterval: 120, fileName: "x" }, undefined],
+    ["a sequence whose frames are not a list", { type: "sequence", frames: "data:a", fileName: "x" }, undefined],
+    ["an empty object", {}, undefined],
+    ["a number", 5, undefined],
+    ["null", null, undefined],
+    ["a list", ["data:a"], undefined],
+    ["a still image without a picture", { type: "static", frames: [], frameInterval: 100, fileName: "a.png" }, undefined],
+    ["a GIF whose picture is not a text", { type: "gif", src: 7, fileName: "a.gif" }, undefined],
+    ["frames among other values", { type: "sequence", frames: ["data:a", 3, null, "", "data:b"], frameInterval: 120, fileName: "x" }, sequence(["data:a", "data:b"])],
+    ["an unknown type with frames", { type: "flipbook", frames: ["data:a"], frameInterval: 200, fileName: "x" }, sequence(["data:a"], 200)],
+    // An interval of 0 would step the frames as fast as the page can paint.
+    ["an interval of 0", { type: "sequence", frames: ["data:a", "data:b"], frameInterval: 0, fileName: "x" }, sequence(["data:a", "data:b"], 50)],
+    ["an interval of a day", { type: "sequence", frames: ["data:a", "data:b"], frameInterval: 86_400_000, fileName: "x" }, sequence(["data:a", "data:b"], 500)],
+    ["an interval that is a text", { type: "sequence", frames: ["data:a", "data:b"], frameInterval: "fast", fileName: "x" }, sequence(["data:a", "data:b"])],
+    ["a name that is not a text", { type: "static", src: "data:a", frames: [], frameInterval: 100, fileName: { a: 1 } }, { ...image("a.png"), src: "data:a", fileName: "" }],
+  ])("reads a stored state that is %s as what the views can draw", (_, entry, drawn) => {
+    const set = normaliseSkinSet({ version: 2, states: { default: entry, happy: image("h.png") } });
+    expect(set?.states.default).toEqual(drawn);
+    expect(set?.states.happy).toEqual(image("h.png"));
+  });
+
+  it("keeps only the five states, also against a stored __proto__ key", () => {
+    const stored = JSON.parse(`{"version":2,"states":{"__proto__":${JSON.stringify(image("p.png"))},"sleepy":${JSON.stringify(image("s.png"))},"dancing":${JSON.stringify(image("d.png"))}}}`);
+    const set = normaliseSkinSet(stored);
+    expect(set).toEqual({ version: 2, states: { sleepy: image("s.png") } });
+    expect(Object.getPrototypeOf(set!.states)).toBe(Object.prototype);
   });
 
   it("falls back to the default image for a state without its own", () => {

@@ -1,6 +1,6 @@
 // Custom pet images: the intake of image files with its limits, and the skin set kept in web
 // storage under its own key, apart from the client store and the backup file.
-import { isDict } from "../state/values";
+import { clamp, isDict, isNumber } from "../state/values";
 
 export type PetState = "default" | "happy" | "busy" | "alert" | "sleepy";
 
@@ -95,16 +95,54 @@ export async function loadSkinSequence(files: readonly File[], frameInterval = d
   return { type: "sequence", frames, frameInterval, fileName: `序列帧 (${frames.length}帧)` };
 }
 
-function nonEmptyText(value: unknown): boolean {
+function nonEmptyText(value: unknown): value is string {
   return typeof value === "string" && value !== "";
 }
 
-/** A stored value as a skin set; earlier versions stored one bare image, which becomes the default. */
+const minFrameInterval = 50;
+const maxFrameInterval = 500;
+
+/**
+ * One stored image as the views can draw it, or null when nothing of it can be drawn: the
+ * stored set is only as sound as whatever last wrote the shared storage, and a view that
+ * formats a missing list empties its whole window. A sequence keeps its text frames; a type
+ * the sprite does not know plays like a sequence, as the sprite draws it.
+ */
+export function normaliseSkinImage(value: unknown): SkinImage | null {
+  if (!isDict(value)) return null;
+  const fileName = typeof value.fileName === "string" ? value.fileName : "";
+  const interval = (fallback: number) =>
+    isNumber(value.frameInterval) ? clamp(value.frameInterval, minFrameInterval, maxFrameInterval) : fallback;
+  if (value.type === "static" || value.type === "gif") {
+    if (!nonEmptyText(value.src)) return null;
+    return { type: value.type, src: value.src, frames: [], frameInterval: interval(100), fileName };
+  }
+  const frames = Array.isArray(value.frames) ? value.frames.filter(nonEmptyText) : [];
+  if (frames.length === 0) return null;
+  return { type: "sequence", frames, frameInterval: interval(defaultFrameInterval), fileName };
+}
+
+function normaliseStates(value: Record<string, unknown>): SkinSet["states"] {
+  const states: SkinSet["states"] = {};
+  for (const { id } of petStateTable) {
+    const image = Object.hasOwn(value, id) ? normaliseSkinImage(value[id]) : null;
+    if (image) states[id] = image;
+  }
+  return states;
+}
+
+/**
+ * A stored value as a skin set; earlier versions stored one bare image, which becomes the
+ * default. Entries that cannot be drawn are dropped, so their state shows the default image or
+ * the emoji.
+ */
 export function normaliseSkinSet(value: unknown): SkinSet | null {
-  if (typeof value !== "object" || value === null) return null;
-  const fields = value as Record<string, unknown>;
-  if (fields.version === 2 && isDict(fields.states)) return { version: 2, states: fields.states as SkinSet["states"] };
-  if (nonEmptyText(fields.type) && nonEmptyText(fields.fileName)) return { version: 2, states: { default: value as SkinImage } };
+  if (!isDict(value)) return null;
+  if (value.version === 2 && isDict(value.states)) return { version: 2, states: normaliseStates(value.states) };
+  if (nonEmptyText(value.type) && nonEmptyText(value.fileName)) {
+    const image = normaliseSkinImage(value);
+    return image ? { version: 2, states: { default: image } } : null;
+  }
   return null;
 }
 
