@@ -3,6 +3,7 @@ import type { PendingImage, TextFileAttachment } from "./attachments";
 import { formatBytes } from "./attachments";
 import { hairline } from "./dialogTabs";
 import { VoiceInputButton } from "./VoiceInputButton";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 export const imageAccept = "image/*";
 export const textFileAccept = ".txt,.md,.json,.csv,.log,.xml,.html,.css,.js,.ts,.tsx,.jsx";
@@ -101,7 +102,7 @@ function sendButtonStyle(state: "disabled" | "loading" | "ready", color: string)
   };
   if (state === "disabled") return { ...base, background: "rgba(0,0,0,0.05)", border: hairline, color: "#c7c7cc" };
   if (state === "loading") return { ...base, background: "#8b8b98", border: "none", color: "#fff", cursor: "pointer" };
-  return { ...base, background: "#fff", border: `1px solid ${color}`, color, boxShadow: `0 4px 12px ${color}22`, cursor: "pointer" };
+  return { ...base, background: "#fff", border: `1px solid ${color}`, color, boxShadow: `0 4px 12px ${colorWithAlpha(color, "22")}`, cursor: "pointer" };
 }
 
 export function ChatComposer(props: ChatComposerProps) {

@@ -5,6 +5,7 @@ import { useAppStore } from "../state/store";
 import { formatTodoDue } from "./formatDue";
 import { parseTimeExpression } from "./timeExpression";
 import { TodoRow } from "./TodoRow";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 type Filter = "all" | "active" | "done";
 
@@ -33,7 +34,7 @@ function filterButton(selected: boolean, color: string): CSSProperties {
     padding: "3px 9px",
     borderRadius: 6,
     border: `0.5px solid ${selected ? color : "rgba(0,0,0,0.1)"}`,
-    background: selected ? `${color}18` : "none",
+    background: selected ? colorWithAlpha(color, "18") : "none",
     color: selected ? color : "#888",
     fontWeight: selected ? 600 : 400,
     cursor: "pointer",

@@ -382,8 +382,12 @@ export async function aFailedCaptureDropsThePendingImage(ctx) {
   });
 }
 
-/** A full-screen picture as the capture gives it: 1920 × 1080, partly noisy so it stays large as PNG. */
-function fakeScreenCapture(seed) {
+/**
+ * Emits a full-screen picture as the capture gives it: 1920 × 1080, partly noisy so it stays
+ * large as PNG (1.4 million characters as a data URL). Made and sent inside the page: carried
+ * to the test and back it cost megabytes of protocol traffic a round.
+ */
+function emitFakeScreenCapture(seed) {
   const canvas = document.createElement("canvas");
   canvas.width = 1920;
   canvas.height = 1080;
@@ -397,18 +401,19 @@ function fakeScreenCapture(seed) {
     noise.data[i] = i % 4 === 3 ? 255 : x & 0xff;
   }
   context.putImageData(noise, 0, 300);
-  return canvas.toDataURL("image/png");
+  window.__shell.emit("screenshot-trigger", { dataUrl: canvas.toDataURL("image/png"), ok: true });
 }
 
 export async function screenshotsThroughTheEditorNeverCostMessageText(ctx) {
   await withServer(async (server) => {
     const { page, consoleErrors } = ctx;
     await openDialog(ctx, server);
-    const rounds = 5;
+    // Two pictures fill the web storage; the third round goes on past that point. Every round
+    // re-encodes a screen-sized picture, so a round more only costs time on a loaded machine.
+    const rounds = 3;
     for (let round = 1; round <= rounds; round++) {
       server.enqueue(chatCompletion(`第 ${round} 张图看到了`));
-      const capture = await page.evaluate(fakeScreenCapture, round);
-      await page.evaluate((dataUrl) => window.__shell.emit("screenshot-trigger", { dataUrl, ok: true }), capture);
+      await page.evaluate(emitFakeScreenCapture, round);
       await page.getByTestId("crop-editor").waitFor();
       await page.getByRole("button", { name: "使用整张" }).click();
       await page.getByTestId("image-card").waitFor();

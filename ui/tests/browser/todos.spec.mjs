@@ -2,6 +2,7 @@
 // time: adding by words or by the time field, the hint's lifetime, the marks, the buttons and
 // the filters.
 import assert from "node:assert/strict";
+import { loadWithHeldClock } from "./heldClock.mjs";
 
 const offsets = { "Asia/Shanghai": "+08:00", "America/Los_Angeles": "-07:00" };
 const localNow = "2025-05-14T16:30:12";
@@ -25,16 +26,12 @@ function countTodoWrites() {
 
 async function openPanel({ page, url }, { zone = "Asia/Shanghai", todos = [] } = {}) {
   const now = at(zone, localNow);
-  // Loaded a little before the moment of the tests, then held there.
-  await page.clock.install({ time: now - 5_000 });
   const blob = JSON.stringify({ version: 5, state: { todos, settings: { onboardingDone: true } } });
   await page.addInitScript(seedStorage, blob);
   await page.addInitScript(countTodoWrites);
-  await page.goto(url("#/dialog"));
-  await page.getByTestId("dialog-window").waitFor();
+  await loadWithHeldClock(page, now, () => page.goto(url("#/dialog")), () => page.getByTestId("dialog-window").isVisible());
   await page.getByRole("tab", { name: /待办/ }).click();
   await page.getByTestId("todo-panel").waitFor();
-  await page.clock.pauseAt(now);
   return now;
 }
 
