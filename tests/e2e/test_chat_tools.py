@@ -28,8 +28,10 @@ SPEECH_SEND = """
   const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
   setValue.call(input, TEXT);
   input.dispatchEvent(new Event("input", { bubbles: true }));
-  await new Promise((resolve) => setTimeout(resolve, 50));
-  document.querySelector('[data-testid="speech-window"] button[title="发送"]').click();
+  // The send button takes the text once the view has drawn it, however long that takes.
+  const send = () => document.querySelector('[data-testid="speech-window"] button[title="发送"]');
+  while (send()?.disabled !== false) await new Promise((resolve) => setTimeout(resolve, 10));
+  send().click();
   return true;
 """
 

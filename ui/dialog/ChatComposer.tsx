@@ -74,6 +74,21 @@ const removeButton: CSSProperties = {
   cursor: "pointer",
 };
 
+// Over the text area's first line, inside its border and padding.
+const placeholderStyle: CSSProperties = {
+  position: "absolute",
+  top: 8.5,
+  left: 11.5,
+  right: 11.5,
+  fontSize: 13,
+  lineHeight: "20px",
+  color: "#a9a9b3",
+  whiteSpace: "nowrap",
+  overflow: "hidden",
+  textOverflow: "ellipsis",
+  pointerEvents: "none",
+};
+
 const menuItem: CSSProperties = {
   display: "flex",
   alignItems: "center",
@@ -165,31 +180,40 @@ export function ChatComposer(props: ChatComposerProps) {
             </button>
           </div>
         )}
-        <textarea
-          ref={props.inputRef}
-          rows={1}
-          value={props.input}
-          placeholder={props.placeholder}
-          onChange={(event) => props.onInputChange(event.target.value)}
-          onKeyDown={props.onKeyDown}
-          onPaste={onPaste}
-          style={{
-            display: "block",
-            width: "100%",
-            height: 38,
-            padding: "8px 11px",
-            borderRadius: 11,
-            fontSize: 13,
-            lineHeight: "20px",
-            background: "rgba(255,255,255,0.85)",
-            border: hairline,
-            resize: "none",
-            outline: "none",
-            whiteSpace: hasText ? "pre-wrap" : "nowrap",
-            overflowY: hasText ? "auto" : "hidden",
-            textOverflow: hasText ? undefined : "ellipsis",
-          }}
-        />
+        <div style={{ position: "relative" }}>
+          <textarea
+            ref={props.inputRef}
+            className="chat-composer-input"
+            rows={1}
+            value={props.input}
+            placeholder={props.placeholder}
+            onChange={(event) => props.onInputChange(event.target.value)}
+            onKeyDown={props.onKeyDown}
+            onPaste={onPaste}
+            style={{
+              display: "block",
+              width: "100%",
+              height: 38,
+              padding: "8px 11px",
+              borderRadius: 11,
+              fontSize: 13,
+              lineHeight: "20px",
+              background: "rgba(255,255,255,0.85)",
+              border: hairline,
+              resize: "none",
+              outline: "none",
+              whiteSpace: hasText ? "pre-wrap" : "nowrap",
+              overflowX: "hidden",
+              overflowY: hasText ? "auto" : "hidden",
+            }}
+          />
+          {/* A text area's own placeholder takes no ellipsis in the web view; this copy of it does. */}
+          {!hasText && (
+            <span aria-hidden data-testid="composer-placeholder" style={placeholderStyle}>
+              {props.placeholder}
+            </span>
+          )}
+        </div>
       </div>
       <input
         ref={props.fileRef}
