@@ -212,3 +212,50 @@ for (const test of [
 ]) {
   test.contextOptions = { timezoneId: "Asia/Shanghai" };
 }
+
+export async function theEmptyTimeFieldShowsNoSampleTime(ctx) {
+  const { page } = ctx;
+  await openPanel(ctx);
+  const look = () =>
+    timeField(page).evaluate((el) => ({
+      value: el.value,
+      hint: getComputedStyle(el.nextElementSibling).display !== "none" ? el.nextElementSibling.textContent : null,
+    }));
+  // The word lies over the field's own hidden fields (the browser's shadow parts, which no
+  // script can read back).
+  assert.deepEqual(await look(), { value: "", hint: "提醒时间" });
+  // Being edited, the fields show; with a time set, the time shows.
+  await timeField(page).focus();
+  assert.deepEqual(await look(), { value: "", hint: null });
+  await timeField(page).fill("09:30");
+  await field(page).focus();
+  assert.deepEqual(await look(), { value: "09:30", hint: null });
+  await page.getByRole("tab", { name: /养成/ }).click();
+  await page.getByRole("tab", { name: /待办/ }).click();
+  assert.deepEqual(await look(), { value: "", hint: "提醒时间" });
+}
+
+export async function aLongListDrawsMoreRowsAsItIsScrolled(ctx) {
+  const { page } = ctx;
+  const createdAt = at("Asia/Shanghai", localNow) - 60_000;
+  const todos = Array.from({ length: 250 }, (_, i) => ({ id: `t${i}`, text: `第 ${i + 1} 件`, done: false, createdAt }));
+  await openPanel(ctx, { todos });
+  const drawn = () => page.getByTestId("todo-row").count();
+  assert.equal(await drawn(), 100);
+  assert.equal(await page.getByTestId("todo-open-count").textContent(), "250");
+  const list = page.getByTestId("todo-list");
+  const toEnd = () => list.evaluate((el) => el.scrollTo({ top: el.scrollHeight }));
+  await toEnd();
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="todo-row"]').length === 200);
+  await toEnd();
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="todo-row"]').length === 250);
+  assert.equal((await rows(page)).at(-1).text, "第 250 件");
+
+  // The keyboard reaches the rows below the drawn ones too: the focus scrolls the list.
+  await page.getByRole("tab", { name: /养成/ }).click();
+  await page.getByRole("tab", { name: /待办/ }).click();
+  await page.getByTestId("todo-panel").waitFor();
+  assert.equal(await drawn(), 100);
+  await page.getByRole("button", { name: "删除待办" }).nth(99).focus();
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="todo-row"]').length === 200);
+}
