@@ -304,13 +304,20 @@ class TestDialog(ProgramCase):
             ["dbus-monitor", "--session", "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"],
             env=self.desktop.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.addCleanup(monitor.kill)
-        time.sleep(0.5)  # the monitor's match rule is in place once it has started
+        lines: list[str] = []
+        reader = threading.Thread(target=lambda: lines.extend(iter(monitor.stdout.readline, "")), daemon=True)
+        reader.start()
+        # The monitor has its match rule once the bus has told it its name (it prints that).
+        wait_until(lambda: any("NameAcquired" in line for line in lines), 10, message="dbus-monitor connected")
         title, body = "待办提醒", "喝水时间到了"
         result = ctl.eval("pet", NOTIFY.replace("TITLE", js(title)).replace("BODY", js(body)))
         self.assertTrue(result["allowed"], result)
-        time.sleep(2)
+        wait_until(lambda: any("member=Notify" in line for line in lines), 10, message="the Notify call")
+        time.sleep(1)  # a second call would follow at once
         monitor.terminate()
-        out, _ = monitor.communicate(timeout=5)
+        monitor.wait(timeout=5)
+        reader.join(timeout=5)
+        out = "".join(lines)
         calls = [c for c in out.split("method call")[1:] if "member=Notify" in c]
         self.assertEqual(len(calls), 1, out)
         self.assertIn(f'string "{title}"', calls[0])
