@@ -94,7 +94,9 @@ async function fontsOf(page, selector) {
   return Object.fromEntries(fonts.map((f) => [f.familyName, f.glyphCount]));
 }
 
-export async function emojiInTheLineAreDrawnInColour({ page, url }) {
+// Whether the program's web view draws them in colour is its e2e test's (Chromium picks the
+// colour font for emoji anyway); here: the colour font takes the emoji and nothing else.
+export async function theColourEmojiFontTakesOnlyTheEmoji({ page, url }) {
   await page.setViewportSize({ width: 300, height: 126 });
   await openBubble(page, url);
   // The program's web view starts from sans-serif (here DejaVu Sans, with monochrome smileys of
