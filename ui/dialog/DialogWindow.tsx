@@ -227,7 +227,8 @@ export function DialogWindow() {
         borderRadius: 18,
         border: "1px solid rgba(0,0,0,0.09)",
         boxShadow: "0 8px 40px rgba(0,0,0,0.14)",
-        fontFamily: '-apple-system, "PingFang SC", sans-serif',
+        // The emoji face first: the mood badge and the messages' emoji in colour (app/global.css).
+        fontFamily: '"Pebblo Emoji", -apple-system, "PingFang SC", sans-serif',
       }}
     >
       <style>{dialogStyleSheet}</style>

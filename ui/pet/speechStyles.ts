@@ -2,17 +2,10 @@ import type { CSSProperties } from "react";
 
 export const speechColor = "#534AB7";
 
-// The web view's default sans-serif has monochrome smileys of its own, which it picks before any
-// colour font and draws in the text colour. This face lends the colour emoji font to the emoji
-// ranges only, ahead of the text font, so every other character keeps the text font.
-const emojiFace = "Pebblo Speech Emoji";
-const emojiRanges = [
-  "U+231A-231B", "U+23E9-23FA", "U+24C2", "U+25AA-25FE", "U+2600-27BF", "U+2934-2935", "U+2B05-2B55",
-  "U+3030", "U+303D", "U+3297", "U+3299", "U+1F000-1FAFF", "U+200D", "U+20E3", "U+FE0F", "U+E0020-E007F",
-].join(", ");
+// Emoji in colour: the page's emoji face (app/global.css) first, then the text font.
+const emojiFace = "Pebblo Emoji";
 
 export const speechSheet = `
-@font-face { font-family: "${emojiFace}"; src: local("Noto Color Emoji"), local("NotoColorEmoji"), local("Segoe UI Emoji"), local("Apple Color Emoji"); unicode-range: ${emojiRanges}; }
 @keyframes speechPop { from { opacity: 0; transform: translateX(-6px) scale(0.97); } to { opacity: 1; transform: translateX(0) scale(1); } }
 .speech-scroll::-webkit-scrollbar { width: 3px; height: 3px; }
 .speech-scroll::-webkit-scrollbar-thumb { background: rgba(0,0,0,0.12); border-radius: 2px; }

@@ -19,11 +19,12 @@ const filters: Array<[Filter, string]> = [
 const ink = "#1a1a2e";
 
 // An empty time input shows the web view's sample time ("12:30" in grey), which reads like a set
-// one. While empty and not being edited, its fields are hidden under a word that is no time.
+// one. While empty and not being edited, its fields are hidden under a word that is no time (on
+// a white ground of its own, for a web view whose fields the first rule does not reach).
 const timeFieldSheet = `
 .todo-time-field[data-empty]:not(:focus)::-webkit-datetime-edit { opacity: 0; }
 .todo-time-hint { display: none; position: absolute; left: 3px; top: 50%; transform: translateY(-50%);
-  font-size: 11px; color: #bbb; pointer-events: none; white-space: nowrap; }
+  font-size: 11px; color: #bbb; background: #fff; pointer-events: none; white-space: nowrap; }
 .todo-time-field[data-empty]:not(:focus) + .todo-time-hint { display: block; }
 `;
 const hintMs = 2600;
@@ -110,7 +111,7 @@ export function TodoPanel() {
   };
 
   return (
-    <div data-testid="todo-panel" style={{ fontFamily: '-apple-system, "PingFang SC", sans-serif' }}>
+    <div data-testid="todo-panel" style={{ fontFamily: '"Pebblo Emoji", -apple-system, "PingFang SC", sans-serif' }}>
       <style>{timeFieldSheet}</style>
       <div style={{ display: "flex", alignItems: "center", marginBottom: 12 }}>
         <span style={{ fontSize: 13, fontWeight: 600, color: ink }}>待办事项</span>
