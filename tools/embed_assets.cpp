@@ -70,8 +70,15 @@ int main(int argc, char** argv) try {
   out += "const EmbeddedAsset assets[] = {\n" + table + "};\n}  // namespace\n\n"
          "std::span<const EmbeddedAsset> embedded_assets() { return assets; }\n\n}  // namespace pebblo\n";
 
-  fs::create_directories(fs::path(argv[2]).parent_path());
-  std::ofstream(argv[2], std::ios::binary) << out;
+  // A UI build rewrites every file of its output even when nothing in them changed; the source
+  // is left untouched then, so the build sees no change and neither recompiles nor relinks.
+  const fs::path target = argv[2];
+  if (std::ifstream old{target, std::ios::binary}) {
+    std::string before((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
+    if (before == out) return 0;
+  }
+  fs::create_directories(target.parent_path());
+  std::ofstream(target, std::ios::binary) << out;
   return 0;
 } catch (const std::exception& e) {
   std::cerr << "embed_assets: " << e.what() << "\n";

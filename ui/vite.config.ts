@@ -28,5 +28,8 @@ export default defineConfig({
     include: ["**/*.test.{ts,tsx}"],
     exclude: ["node_modules/**", "dist/**", "tests/browser/**"],
     environment: "node",
+    setupFiles: ["tests/unitSetup.ts"],
+    // A bound against a hang, not a speed the machine must have.
+    testTimeout: 60_000,
   },
 });

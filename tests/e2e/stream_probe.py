@@ -17,13 +17,37 @@ def numbered_lines(total_bytes: int) -> bytes:
     return b"".join(b"%07d\n" % i for i in range(total_bytes // LINE))
 
 
-def fast_response(body: bytes):
-    """A script for test_ai_proxy's LoopbackServer: answers with `body`, written back to back."""
-    def respond(conn: socket.socket) -> None:
-        conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
-                     b"Content-Length: %d\r\n\r\n" % len(body))
-        conn.sendall(body)
-    return respond
+class FastResponse:
+    """A script for test_ai_proxy's LoopbackServer: answers with `body`, written back to back for
+    as long as the reader goes on taking it, however slowly. Only a reader that takes nothing
+    for `stall` seconds ends it; `stopped` then says why and `written` how far it got."""
+
+    piece = 1 << 16
+
+    def __init__(self, body: bytes, stall: float = 30.0):
+        self.body = body
+        self.stall = stall
+        self.written = 0
+        self.stopped: str | None = None
+
+    def __call__(self, conn: socket.socket) -> None:
+        # A socket's timeout bounds one whole sendall: for the body at once it was a limit on
+        # the stream's length (30 MiB at 2.5 MiB/s outlasted 10 s), so it goes piece by piece.
+        conn.settimeout(self.stall)
+        try:
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+                         b"Content-Length: %d\r\n\r\n" % len(self.body))
+            view = memoryview(self.body)
+            while self.written < len(view):
+                end = min(len(view), self.written + self.piece)
+                conn.sendall(view[self.written:end])
+                self.written = end
+        except OSError as error:
+            self.stopped = f"{type(error).__name__}: {error}" if str(error) else type(error).__name__
+
+
+def fast_response(body: bytes) -> FastResponse:
+    return FastResponse(body)
 
 
 # Checks the lines as the bytes come (a line may be split between events) and times a sync

@@ -28,8 +28,14 @@ SPEECH_SEND = """
   const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
   setValue.call(input, TEXT);
   input.dispatchEvent(new Event("input", { bubbles: true }));
-  await new Promise((resolve) => setTimeout(resolve, 50));
-  document.querySelector('[data-testid="speech-window"] button[title="发送"]').click();
+  // The send button takes the text once the view has drawn it; a line that arrives meanwhile
+  // empties the input, and the caller then tries again.
+  const send = () => document.querySelector('[data-testid="speech-window"] button[title="发送"]');
+  for (let i = 0; send()?.disabled !== false; i++) {
+    if (i === 100 || input.value !== TEXT) return false;
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  send().click();
   return true;
 """
 

@@ -99,7 +99,10 @@ SEND = """
   const setValue = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set;
   setValue.call(area, TEXT);
   area.dispatchEvent(new Event("input", { bubbles: true }));
-  await new Promise((resolve) => setTimeout(resolve, 50));
+  // The send button takes the text once the view has drawn it, however long that takes.
+  while (document.querySelector('button[title="发送"]')?.disabled !== false) {
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
   window.__e2eSeen = [];
   window.__e2eStatus = [];
   new MutationObserver(() => {
@@ -129,6 +132,32 @@ WATCH_SCREENSHOT = """
 """
 
 MARKS = "return window.__e2eMarks;"
+
+CLICK_TAB = """
+  const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.includes(NAME));
+  tab.click();
+  return true;
+"""
+
+SELECTED_TAB = "return document.querySelector('[role=\"tab\"][aria-selected=\"true\"]')?.textContent ?? null;"
+
+# Where the message list stands: its scroll position and whether the end of the last row lies
+# inside its visible area (a long row is taller than the list).
+LIST_VIEW = """
+  const list = document.querySelector('[data-testid="message-list"]');
+  if (!list) return null;
+  const rows = list.querySelectorAll(".chat-message-row");
+  const last = rows[rows.length - 1];
+  const box = list.getBoundingClientRect();
+  const row = last ? last.getBoundingClientRect() : null;
+  return {
+    top: Math.round(list.scrollTop),
+    toEnd: Math.round(list.scrollHeight - list.scrollTop - list.clientHeight),
+    rows: rows.length,
+    lastText: last ? last.textContent : null,
+    lastEndInView: row !== null && row.bottom > box.top && row.bottom <= box.bottom + 1,
+  };
+"""
 
 USE_SELECTION = """
   const editor = document.querySelector('[data-testid="crop-editor"]');
@@ -202,6 +231,53 @@ class TestDialog(ProgramCase):
         # A finished reply starts the memory extraction, one whole request.
         wait_until(lambda: len(server.requests) == 2, 10, message="the memory extraction")
 
+    def test_the_list_stays_at_the_end_across_tab_changes(self):
+        server = LoopbackChat(gap=0.05)
+        self.addCleanup(server.close)
+        long_story = "".join(f"第 {n} 段故事。\n" for n in range(1, 41))
+        server.replies += [[long_story], ["回到对话了", "，这句在眼前"]]
+        program, ctl = self.open_dialog()
+        patch = {"aiProvider": "custom", "baseUrl": f"{server.url}/v1", "model": "test-model", "aiApiMode": "chat"}
+        self.assertTrue(ctl.eval("settings", USE_SERVER.replace("PATCH", js(patch))))
+        wait_until(lambda: ctl.eval("dialog", PLACEHOLDER) == CHAT_PLACEHOLDER, 10,
+                   message="the dialog took over the settings")
+
+        def say(text: str, count: int):
+            self.assertTrue(ctl.eval("dialog", SEND.replace("TEXT", js(text))))
+            wait_until(lambda: when(ctl.eval("dialog", STORED_MESSAGES), lambda m: len(m) == count), 15,
+                       message=f"the answer to {text}")
+
+        seen = []
+
+        def at_end(what: str):
+            def view():
+                seen.append(ctl.eval("dialog", LIST_VIEW))
+                return when(seen[-1], lambda v: v is not None and v["toEnd"] < 80 and v["lastEndInView"])
+            try:
+                return wait_until(view, 10, message=what)
+            except AssertionError as error:
+                raise AssertionError(f"{error}; the list: {seen[-1]}") from None
+
+        say("讲个长故事", 2)
+        view = at_end("the story's end in view")
+        self.assertGreater(view["top"], 0, "the story is longer than the list")
+
+        # The to-do skill answers and opens the to-do tab; the chat tab comes back at its end.
+        say("明天下午三点提醒我开会", 4)
+        wait_until(lambda: when(ctl.eval("dialog", SELECTED_TAB), lambda t: t and "待办" in t), 5,
+                   message="the to-do tab")
+        self.assertTrue(ctl.eval("dialog", CLICK_TAB.replace("NAME", js("对话"))))
+        at_end("the end in view after the to-do tab")
+
+        # Another tab and back by clicks, then a reply: it is in view without any scrolling.
+        self.assertTrue(ctl.eval("dialog", CLICK_TAB.replace("NAME", js("养成"))))
+        wait_until(lambda: when(ctl.eval("dialog", SELECTED_TAB), lambda t: t and "养成" in t), 5,
+                   message="the growth tab")
+        self.assertTrue(ctl.eval("dialog", CLICK_TAB.replace("NAME", js("对话"))))
+        say("还在吗", 6)
+        view = at_end("the new reply in view")
+        self.assertIn("回到对话了，这句在眼前", view["lastText"])
+
     def test_trigger_screenshot_opens_the_editor_and_the_selection_goes_into_the_composer(self):
         program, ctl = self.open_dialog()
         self.assertTrue(ctl.eval("dialog", WATCH_SCREENSHOT))
@@ -228,13 +304,20 @@ class TestDialog(ProgramCase):
             ["dbus-monitor", "--session", "type='method_call',interface='org.freedesktop.Notifications',member='Notify'"],
             env=self.desktop.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.addCleanup(monitor.kill)
-        time.sleep(0.5)  # the monitor's match rule is in place once it has started
+        lines: list[str] = []
+        reader = threading.Thread(target=lambda: lines.extend(iter(monitor.stdout.readline, "")), daemon=True)
+        reader.start()
+        # The monitor has its match rule once the bus has told it its name (it prints that).
+        wait_until(lambda: any("NameAcquired" in line for line in lines), 10, message="dbus-monitor connected")
         title, body = "待办提醒", "喝水时间到了"
         result = ctl.eval("pet", NOTIFY.replace("TITLE", js(title)).replace("BODY", js(body)))
         self.assertTrue(result["allowed"], result)
-        time.sleep(2)
+        wait_until(lambda: any("member=Notify" in line for line in lines), 10, message="the Notify call")
+        time.sleep(1)  # a second call would follow at once
         monitor.terminate()
-        out, _ = monitor.communicate(timeout=5)
+        monitor.wait(timeout=5)
+        reader.join(timeout=5)
+        out = "".join(lines)
         calls = [c for c in out.split("method call")[1:] if "member=Notify" in c]
         self.assertEqual(len(calls), 1, out)
         self.assertIn(f'string "{title}"', calls[0])

@@ -17,10 +17,9 @@ SHOWN = """
   return { name, zoom, image: image ? image.complete && image.naturalWidth > 0 : false };
 """
 
+# The root marks the view it has drawn once the view's own effects (its listeners) have run.
 MOUNTED = """
-  if (!document.querySelector(SELECTOR)) return false;
-  await new Promise((resolve) => setTimeout(resolve, 100));
-  return true;
+  return document.querySelector(SELECTOR) !== null && document.documentElement.dataset.view === ROUTE;
 """
 
 # A message with a picture, written by another window as the dialog would store it; the
@@ -45,10 +44,9 @@ class TestImagePreview(DesktopReachCase):
 
 
     def wait_view(self, ctl, label: str = "image-preview") -> None:
-        """A view listens from its first effect on, a moment after the page has loaded; what is
-        sent before then goes unseen."""
+        """A view listens from its first effect on, a moment after the page has loaded."""
         view = f"{label}-window"
-        script = MOUNTED.replace("SELECTOR", js(f'[data-testid="{view}"]'))
+        script = MOUNTED.replace("SELECTOR", js(f'[data-testid="{view}"]')).replace("ROUTE", js(label))
         wait_until(lambda: ctl.eval(label, script), 10, message=f"{view} mounted")
 
     def open_from_dialog(self, ctl) -> None:

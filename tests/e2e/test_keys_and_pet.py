@@ -199,8 +199,8 @@ class TestKeySync(KeyringCase):
         self.assertEqual(self.held(ctl, "dialog")["flat"], "sk-A")
         self.save(ctl, {"apiKey": "sk-B"})
         self.wait_held(ctl, LABELS, "sk-B")
-        time.sleep(0.5)
-        self.assertEqual(self.outside_lookup(DEFAULT_TARGET).decode("utf-16-le"), "sk-B")
+        wait_until(lambda: (self.outside_lookup(DEFAULT_TARGET) or b"").decode("utf-16-le") == "sk-B", 10,
+                   message="sk-B in the keyring")
         for label in LABELS:
             self.assertEqual(self.held(ctl, label)["flat"], "sk-B", label)
 
@@ -235,9 +235,8 @@ class TestKeySync(KeyringCase):
             self.assertIsNone(ctl.eval("pet", "return window.__e2eLoaded;"), "the reads are still out")
         self.assertEqual(wait_until(lambda: ctl.eval("pet", "return window.__e2eLoaded;"), 10,
                                     message="the pet's reload"), "done")
-        time.sleep(1.0)
         for label in LABELS:
-            self.assertEqual(ctl.eval(label, profiles), 2, label)
+            wait_until(lambda: ctl.eval(label, profiles) == 2, 10, message=f"two profiles in {label}")
         stored = ctl.eval("pet", 'return JSON.parse(localStorage.getItem("pebblo-store")).state.settings.aiProfiles.length;')
         self.assertEqual(stored, 2)
 

@@ -1,3 +1,5 @@
+import { colorWithAlpha } from "../app/colorAlpha";
+
 export function AssistantAvatar({ color }: { color: string }) {
   return (
     <span
@@ -7,7 +9,7 @@ export function AssistantAvatar({ color }: { color: string }) {
         height: 24,
         flexShrink: 0,
         borderRadius: "50%",
-        background: `${color}18`,
+        background: colorWithAlpha(color, "18"),
         display: "inline-flex",
         alignItems: "center",
         justifyContent: "center",

@@ -3,6 +3,7 @@ import type { PendingImage, TextFileAttachment } from "./attachments";
 import { formatBytes } from "./attachments";
 import { hairline } from "./dialogTabs";
 import { VoiceInputButton } from "./VoiceInputButton";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 export const imageAccept = "image/*";
 export const textFileAccept = ".txt,.md,.json,.csv,.log,.xml,.html,.css,.js,.ts,.tsx,.jsx";
@@ -73,6 +74,21 @@ const removeButton: CSSProperties = {
   cursor: "pointer",
 };
 
+// Over the text area's first line, inside its border and padding.
+const placeholderStyle: CSSProperties = {
+  position: "absolute",
+  top: 8.5,
+  left: 11.5,
+  right: 11.5,
+  fontSize: 13,
+  lineHeight: "20px",
+  color: "#a9a9b3",
+  whiteSpace: "nowrap",
+  overflow: "hidden",
+  textOverflow: "ellipsis",
+  pointerEvents: "none",
+};
+
 const menuItem: CSSProperties = {
   display: "flex",
   alignItems: "center",
@@ -101,7 +117,7 @@ function sendButtonStyle(state: "disabled" | "loading" | "ready", color: string)
   };
   if (state === "disabled") return { ...base, background: "rgba(0,0,0,0.05)", border: hairline, color: "#c7c7cc" };
   if (state === "loading") return { ...base, background: "#8b8b98", border: "none", color: "#fff", cursor: "pointer" };
-  return { ...base, background: "#fff", border: `1px solid ${color}`, color, boxShadow: `0 4px 12px ${color}22`, cursor: "pointer" };
+  return { ...base, background: "#fff", border: `1px solid ${color}`, color, boxShadow: `0 4px 12px ${colorWithAlpha(color, "22")}`, cursor: "pointer" };
 }
 
 export function ChatComposer(props: ChatComposerProps) {
@@ -164,31 +180,40 @@ export function ChatComposer(props: ChatComposerProps) {
             </button>
           </div>
         )}
-        <textarea
-          ref={props.inputRef}
-          rows={1}
-          value={props.input}
-          placeholder={props.placeholder}
-          onChange={(event) => props.onInputChange(event.target.value)}
-          onKeyDown={props.onKeyDown}
-          onPaste={onPaste}
-          style={{
-            display: "block",
-            width: "100%",
-            height: 38,
-            padding: "8px 11px",
-            borderRadius: 11,
-            fontSize: 13,
-            lineHeight: "20px",
-            background: "rgba(255,255,255,0.85)",
-            border: hairline,
-            resize: "none",
-            outline: "none",
-            whiteSpace: hasText ? "pre-wrap" : "nowrap",
-            overflowY: hasText ? "auto" : "hidden",
-            textOverflow: hasText ? undefined : "ellipsis",
-          }}
-        />
+        <div style={{ position: "relative" }}>
+          <textarea
+            ref={props.inputRef}
+            className="chat-composer-input"
+            rows={1}
+            value={props.input}
+            placeholder={props.placeholder}
+            onChange={(event) => props.onInputChange(event.target.value)}
+            onKeyDown={props.onKeyDown}
+            onPaste={onPaste}
+            style={{
+              display: "block",
+              width: "100%",
+              height: 38,
+              padding: "8px 11px",
+              borderRadius: 11,
+              fontSize: 13,
+              lineHeight: "20px",
+              background: "rgba(255,255,255,0.85)",
+              border: hairline,
+              resize: "none",
+              outline: "none",
+              whiteSpace: hasText ? "pre-wrap" : "nowrap",
+              overflowX: "hidden",
+              overflowY: hasText ? "auto" : "hidden",
+            }}
+          />
+          {/* A text area's own placeholder takes no ellipsis in the web view; this copy of it does. */}
+          {!hasText && (
+            <span aria-hidden data-testid="composer-placeholder" style={placeholderStyle}>
+              {props.placeholder}
+            </span>
+          )}
+        </div>
       </div>
       <input
         ref={props.fileRef}

@@ -3,6 +3,7 @@
 import type { CSSProperties } from "react";
 import { capabilityLabels, type DesktopAction } from "../tools/permission";
 import { hairline, riskBadgeStyles } from "./dialogTabs";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 export interface ConfirmActionModalProps {
   action: DesktopAction;
@@ -51,7 +52,7 @@ export function ConfirmActionModal({ action, color, onAllow, onDeny }: ConfirmAc
               height: 30,
               borderRadius: 10,
               color,
-              background: `${color}18`,
+              background: colorWithAlpha(color, "18"),
               fontWeight: 800,
               fontSize: 12,
               display: "inline-flex",

@@ -1,5 +1,6 @@
 import type { CSSProperties, MouseEvent } from "react";
 import { hairline, headerMoodEmoji } from "./dialogTabs";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 export interface DialogHeaderProps {
   color: string;
@@ -31,7 +32,7 @@ export function DialogHeader({ color, mood, level, isLoading, onStartDrag, onOpe
         alignItems: "center",
         padding: "10px 12px",
         borderBottom: hairline,
-        background: `${color}08`,
+        background: colorWithAlpha(color, "08"),
         cursor: "grab",
         flexShrink: 0,
       }}
@@ -42,7 +43,7 @@ export function DialogHeader({ color, mood, level, isLoading, onStartDrag, onOpe
             width: 30,
             height: 30,
             borderRadius: "50%",
-            background: `${color}20`,
+            background: colorWithAlpha(color, "20"),
             display: "inline-flex",
             alignItems: "center",
             justifyContent: "center",

@@ -1,5 +1,5 @@
 // The dialog window: the conversation with the assistant and its four companion tabs.
-import { type KeyboardEvent, type MouseEvent, useCallback, useEffect, useRef, useState } from "react";
+import { type KeyboardEvent, type MouseEvent, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { invoke, isInApp } from "../app/bridge";
 import { providerOf } from "../ai/providers";
 import { useAppStore } from "../state/store";
@@ -57,6 +57,7 @@ export function DialogWindow() {
   const listRef = useRef<HTMLDivElement>(null);
   const bottomRef = useRef<HTMLDivElement>(null);
   const stickToBottom = useRef(true);
+  const listScrollTop = useRef(0);
 
   const focusInput = useCallback(() => inputRef.current?.focus(), []);
   const openChatTab = useCallback(() => setActiveTab("chat"), []);
@@ -158,9 +159,30 @@ export function DialogWindow() {
     if (stickToBottom.current) bottomRef.current?.scrollIntoView?.({ behavior: "smooth", block: "end" });
   }, [messages.length, streaming?.text]);
 
+  // The list is drawn afresh whenever the chat tab comes back, at its top: it goes back to where
+  // it was, the end when it followed the conversation.
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    if (activeTab !== "chat" || !list) return;
+    list.scrollTop = stickToBottom.current ? list.scrollHeight : listScrollTop.current;
+    // A picture that arrives after its row was laid out pushes the end down by its height.
+    const followPictures = () => {
+      if (stickToBottom.current) list.scrollTop = list.scrollHeight;
+    };
+    list.addEventListener("load", followPictures, true);
+    return () => list.removeEventListener("load", followPictures, true);
+  }, [activeTab]);
+
   const onListScroll = () => {
     const list = listRef.current;
-    if (list) stickToBottom.current = list.scrollHeight - list.scrollTop - list.clientHeight < stickDistancePx;
+    if (!list) return;
+    const top = list.scrollTop;
+    const nearEnd = list.scrollHeight - top - list.clientHeight < stickDistancePx;
+    // A smooth scroll to the end passes through positions far from it; only a move up (the user
+    // reading back) lets go of the end, not the way down to it.
+    if (nearEnd) stickToBottom.current = true;
+    else if (top < listScrollTop.current) stickToBottom.current = false;
+    listScrollTop.current = top;
   };
 
   const startWindowDrag = (event: MouseEvent<HTMLElement>) => {
@@ -205,7 +227,8 @@ export function DialogWindow() {
         borderRadius: 18,
         border: "1px solid rgba(0,0,0,0.09)",
         boxShadow: "0 8px 40px rgba(0,0,0,0.14)",
-        fontFamily: '-apple-system, "PingFang SC", sans-serif',
+        // The emoji face first: the mood badge and the messages' emoji in colour (app/global.css).
+        fontFamily: '"Pebblo Emoji", -apple-system, "PingFang SC", sans-serif',
       }}
     >
       <style>{dialogStyleSheet}</style>

@@ -3,6 +3,7 @@ import type { ChatSession, DesktopControlMode } from "../state/types";
 import { desktopControlModeOf, desktopControlModes } from "../tools/permission";
 import { hairline } from "./dialogTabs";
 import { SelectMenu } from "./SelectMenu";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 export interface SessionToolbarProps {
   sessions: ChatSession[];
@@ -49,7 +50,7 @@ function SmallButton(props: { label: string; title: string; color: string; enabl
         fontWeight: 700,
         border: "none",
         color: props.color,
-        background: `${props.color}16`,
+        background: colorWithAlpha(props.color, "16"),
         cursor: props.enabled ? "pointer" : "default",
         opacity: props.enabled ? 1 : 0.45,
       }}

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { getSpeechRecognition, transcriptOf, type SpeechRecognitionLike } from "./speechRecognition";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 export interface VoiceInputButtonProps {
   color: string;
@@ -87,7 +88,7 @@ export function VoiceInputButton({ color, disabled = false, compact = false, onT
         borderRadius: compact ? "50%" : 10,
         border: listening ? `1px solid ${color}` : "0.5px solid var(--color-border-secondary)",
         color: listening ? color : "#8d92a6",
-        background: listening ? `${color}18` : "rgba(255,255,255,0.85)",
+        background: listening ? colorWithAlpha(color, "18") : "rgba(255,255,255,0.85)",
         opacity: disabled ? 0.45 : 1,
         fontSize: compact ? 13 : 15,
         cursor: disabled ? "default" : "pointer",

@@ -5,6 +5,8 @@ export const dialogStyleSheet = `
 @keyframes dot { 0%, 80%, 100% { transform: translateY(0); } 40% { transform: translateY(-5px); } }
 [data-testid="dialog-window"] ::-webkit-scrollbar { width: 3px; height: 3px; }
 [data-testid="dialog-window"] ::-webkit-scrollbar-thumb { background: rgba(0,0,0,0.1); border-radius: 2px; }
+/* The composer draws its placeholder itself, cut with an ellipsis. */
+.chat-composer-input::placeholder { color: transparent; }
 .chat-message-actions {
   opacity: 0;
   pointer-events: none;

@@ -214,6 +214,44 @@ describe("a line", () => {
 });
 
 describe("sendSpeechInput", () => {
+  it("gives the input the keyboard back once the answer is shown, unless the user went elsewhere", async () => {
+    const bubble = await open();
+    await bubble.say("在呢");
+    await advance(80);
+    expect(document.activeElement).toBe(input());
+    let finish = () => {};
+    stream.mockImplementation(async function* () {
+      await new Promise<void>((resolve) => (finish = resolve));
+      yield "好的";
+    });
+    await answer("陪我聊聊");
+    expect(input().disabled).toBe(true);
+    // A disabled input lets go of the focus, which the browser leaves with the page (jsdom keeps
+    // it on the disabled input, so it is moved off by hand).
+    const passing = document.body.appendChild(document.createElement("button"));
+    passing.focus();
+    passing.remove();
+    expect(document.activeElement).toBe(document.body);
+    await act(async () => finish());
+    await flush();
+    expect([replies(), input().disabled, document.activeElement === input()]).toEqual([["好的"], false, true]);
+    // Escape now closes at once.
+    fireEvent.keyDown(input(), { key: "Escape" });
+    expect(bubble.hidden()).toBe(1);
+
+    // The user clicked into another field meanwhile: the focus stays there.
+    await bubble.say("还在呢");
+    await advance(80);
+    await answer("再说一句");
+    const elsewhere = document.body.appendChild(document.createElement("input"));
+    elsewhere.focus();
+    await act(async () => finish());
+    await flush();
+    expect(document.activeElement).toBe(elsewhere);
+    elsewhere.remove();
+    stream.mockReset();
+  });
+
   it("hands a desktop action to the dialog", async () => {
     const bubble = await open();
     bubble.shell.invoke.mockImplementation(async (name) => {

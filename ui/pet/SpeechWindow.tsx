@@ -49,6 +49,8 @@ export function SpeechWindow() {
   const inputRef = useRef<HTMLInputElement>(null);
   const hideTimer = useRef<number | undefined>(undefined);
   const focusTimer = useRef<number | undefined>(undefined);
+  const refocusAfterAnswer = useRef(false);
+  const cardRef = useRef<HTMLElement>(null);
 
   const cancelHide = useCallback(() => {
     window.clearTimeout(hideTimer.current);
@@ -104,9 +106,18 @@ export function SpeechWindow() {
     callShell("resize_speech_window", { width: size.width, height: size.height });
   }, [line, exchanges, busy]);
 
-  // A disabled input loses the focus without always telling; read it again once enabled.
+  // The input is disabled while an answer comes, which takes the keyboard away from it; once the
+  // answer is shown it gets it back, so Escape and the next line work at once, unless the user
+  // went to another field meanwhile (another window keeps the keyboard: focusing an element
+  // does not raise its window). A disabled input also loses the focus without always telling,
+  // so the flag is read again.
   useEffect(() => {
-    if (!busy) setInputFocused(inputRef.current !== null && document.activeElement === inputRef.current);
+    if (busy) return;
+    const input = inputRef.current;
+    const nothingElseFocused = document.activeElement === null || document.activeElement === document.body;
+    if (refocusAfterAnswer.current && input && nothingElseFocused) input.focus();
+    refocusAfterAnswer.current = false;
+    setInputFocused(input !== null && document.activeElement === input);
   }, [busy]);
 
   const exchangeCount = exchanges.length;
@@ -119,6 +130,8 @@ export function SpeechWindow() {
   const sendSpeechInput = () => {
     const text = input.trim();
     if (text === "" || busy) return;
+    // Sent from the keyboard (Enter in the input) or by a click on the send button.
+    refocusAfterAnswer.current = cardRef.current?.contains(document.activeElement) ?? false;
     setInput("");
     setBusy(true);
     cancelHide();
@@ -150,7 +163,7 @@ export function SpeechWindow() {
     <main data-testid="speech-window" style={css.speechPage}>
       <style>{css.speechSheet}</style>
       {line !== "" && (
-        <section data-testid="speech-card" style={css.card} onMouseEnter={() => setHovering(true)} onMouseLeave={() => setHovering(false)}>
+        <section ref={cardRef} data-testid="speech-card" style={css.card} onMouseEnter={() => setHovering(true)} onMouseLeave={() => setHovering(false)}>
           <div data-drag-region="" style={css.header}>
             <span style={css.avatar}>☺</span>
             <div data-testid="speech-line" className="speech-scroll" style={css.lineText}>

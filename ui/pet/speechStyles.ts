@@ -2,6 +2,9 @@ import type { CSSProperties } from "react";
 
 export const speechColor = "#534AB7";
 
+// Emoji in colour: the page's emoji face (app/global.css) first, then the text font.
+const emojiFace = "Pebblo Emoji";
+
 export const speechSheet = `
 @keyframes speechPop { from { opacity: 0; transform: translateX(-6px) scale(0.97); } to { opacity: 1; transform: translateX(0) scale(1); } }
 .speech-scroll::-webkit-scrollbar { width: 3px; height: 3px; }
@@ -30,6 +33,7 @@ export const card: CSSProperties = {
   background: "linear-gradient(180deg, rgba(255,255,255,0.98), rgba(247,249,255,0.96))",
   fontSize: 12,
   lineHeight: 1.6,
+  fontFamily: `"${emojiFace}", -apple-system, "PingFang SC", sans-serif`,
   color: "#2b2d3a",
   boxShadow: "none",
   animation: "speechPop 0.18s ease",
@@ -45,6 +49,8 @@ export const avatar: CSSProperties = {
   borderRadius: "50%",
   background: "rgba(83,74,183,0.12)",
   color: speechColor,
+  // A text sign in the accent colour, not the colour emoji.
+  fontFamily: "sans-serif",
   display: "flex",
   alignItems: "center",
   justifyContent: "center",
@@ -122,6 +128,7 @@ export const textInput: CSSProperties = {
   outline: "none",
   background: "transparent",
   fontSize: 12,
+  fontFamily: "inherit",
   color: "#2b2d3a",
 };
 

@@ -5,6 +5,8 @@ import { useAppStore } from "../state/store";
 import { formatTodoDue } from "./formatDue";
 import { parseTimeExpression } from "./timeExpression";
 import { TodoRow } from "./TodoRow";
+import { useRowsInReach } from "./useRowsInReach";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 type Filter = "all" | "active" | "done";
 
@@ -15,6 +17,16 @@ const filters: Array<[Filter, string]> = [
 ];
 
 const ink = "#1a1a2e";
+
+// An empty time input shows the web view's sample time ("12:30" in grey), which reads like a set
+// one. While empty and not being edited, its fields are hidden under a word that is no time (on
+// a white ground of its own, for a web view whose fields the first rule does not reach).
+const timeFieldSheet = `
+.todo-time-field[data-empty]:not(:focus)::-webkit-datetime-edit { opacity: 0; }
+.todo-time-hint { display: none; position: absolute; left: 3px; top: 50%; transform: translateY(-50%);
+  font-size: 11px; color: #bbb; background: #fff; pointer-events: none; white-space: nowrap; }
+.todo-time-field[data-empty]:not(:focus) + .todo-time-hint { display: block; }
+`;
 const hintMs = 2600;
 
 /** Today at the field's hour and minute, or tomorrow when that is not after now. */
@@ -33,7 +45,7 @@ function filterButton(selected: boolean, color: string): CSSProperties {
     padding: "3px 9px",
     borderRadius: 6,
     border: `0.5px solid ${selected ? color : "rgba(0,0,0,0.1)"}`,
-    background: selected ? `${color}18` : "none",
+    background: selected ? colorWithAlpha(color, "18") : "none",
     color: selected ? color : "#888",
     fontWeight: selected ? 600 : 400,
     cursor: "pointer",
@@ -64,6 +76,7 @@ export function TodoPanel() {
   const open = todos.filter((t) => !t.done).length;
   const shown = todos.filter((t) => (filter === "all" ? true : filter === "done" ? t.done : !t.done));
   const hasDone = todos.some((t) => t.done);
+  const reach = useRowsInReach(shown.length);
 
   const showHint = (message: string) => {
     setHint(message);
@@ -98,7 +111,8 @@ export function TodoPanel() {
   };
 
   return (
-    <div data-testid="todo-panel" style={{ fontFamily: '-apple-system, "PingFang SC", sans-serif' }}>
+    <div data-testid="todo-panel" style={{ fontFamily: '"Pebblo Emoji", -apple-system, "PingFang SC", sans-serif' }}>
+      <style>{timeFieldSheet}</style>
       <div style={{ display: "flex", alignItems: "center", marginBottom: 12 }}>
         <span style={{ fontSize: 13, fontWeight: 600, color: ink }}>待办事项</span>
         {open > 0 ? (
@@ -162,14 +176,21 @@ export function TodoPanel() {
             fontFamily: "inherit",
           }}
         />
-        <input
-          type="time"
-          value={time}
-          onChange={(e) => setTime(e.target.value)}
-          title="设置提醒时间"
-          aria-label="设置提醒时间"
-          style={{ width: 70, fontSize: 12, color: "#888", fontFamily: "inherit" }}
-        />
+        <span style={{ position: "relative", display: "inline-flex", flexShrink: 0 }}>
+          <input
+            type="time"
+            className="todo-time-field"
+            data-empty={time === "" ? "" : undefined}
+            value={time}
+            onChange={(e) => setTime(e.target.value)}
+            title="设置提醒时间"
+            aria-label="设置提醒时间"
+            style={{ width: 70, fontSize: 12, color: "#888", fontFamily: "inherit" }}
+          />
+          <span aria-hidden className="todo-time-hint">
+            提醒时间
+          </span>
+        </span>
         <button
           type="button"
           onClick={add}
@@ -197,13 +218,13 @@ export function TodoPanel() {
         </div>
       ) : null}
 
-      <div style={{ display: "flex", flexDirection: "column", gap: 5, maxHeight: 300, overflowY: "auto" }}>
+      <div data-testid="todo-list" onScroll={reach.onScroll} style={{ display: "flex", flexDirection: "column", gap: 5, maxHeight: 300, overflowY: "auto" }}>
         {shown.length === 0 ? (
           <div style={{ textAlign: "center", color: "#ccc", fontSize: 13, padding: "24px 0" }}>
             {filter === "done" ? "还没有完成的任务" : "暂无待办，休息一下～ 🎉"}
           </div>
         ) : (
-          shown.map((t) => <TodoRow key={t.id} todo={t} now={now} color={color} />)
+          shown.slice(0, reach.count).map((t) => <TodoRow key={t.id} todo={t} now={now} color={color} />)
         )}
       </div>
 

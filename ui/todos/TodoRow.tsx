@@ -5,6 +5,7 @@ import type { TodoItem } from "../state/types";
 import { formatTodoDue } from "./formatDue";
 import { reminderScheduler } from "./reminderScheduler";
 import { dueTimeOf } from "./todoDue";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 const ink = "#1a1a2e";
 const overdueRed = "#e74c3c";
@@ -110,7 +111,7 @@ export function TodoRow({ todo, now, color }: { todo: TodoItem; now: number; col
               fontSize: 11,
               color,
               border: `0.5px solid ${color}`,
-              background: `${color}12`,
+              background: colorWithAlpha(color, "12"),
               borderRadius: 6,
               padding: "2px 7px",
               cursor: "pointer",

@@ -23,16 +23,31 @@ async function openData(page, url, options = {}) {
   await clearCalls(page);
 }
 
-/** Answers every question with `accept`, keeping their texts. */
+/**
+ * Answers every question with `accept`, keeping their texts; `until(n)` waits until `n` have
+ * been answered (the page reads a file at its own pace, so no amount of time is enough).
+ */
 function answerQuestions(page, accept) {
   const asked = [];
+  const waiting = new Set();
   const handler = async (dialog) => {
     asked.push([dialog.type(), dialog.message()]);
     if (typeof accept === "function" ? accept(dialog) : accept) await dialog.accept();
     else await dialog.dismiss();
+    for (const check of [...waiting]) check();
   };
   page.on("dialog", handler);
-  return { asked, stop: () => page.off("dialog", handler) };
+  const until = (n) =>
+    new Promise((resolve) => {
+      const check = () => {
+        if (asked.length < n) return;
+        waiting.delete(check);
+        resolve();
+      };
+      waiting.add(check);
+      check();
+    });
+  return { asked, until, stop: () => page.off("dialog", handler) };
 }
 
 async function exportFile(page, button) {
@@ -81,7 +96,7 @@ export async function dataPageExportsWithAndWithoutKeys({ page, url }) {
 
   const declined = answerQuestions(page, false);
   await page.getByRole("button", { name: "含密钥" }).click();
-  await page.clock.runFor(500);
+  await declined.until(1);
   declined.stop();
   assert.deepEqual(declined.asked, [["confirm", "导出的 JSON 将包含 API Key，适合迁移到自己的设备，但不要分享给别人。确认继续？"]]);
 
@@ -128,15 +143,14 @@ export async function dataPageImportFailuresAndOddDocuments({ page, url }) {
   const questions = answerQuestions(page, true);
 
   await importText(page, "{not json");
-  await page.waitForFunction(() => true);
-  await page.clock.runFor(100);
+  await questions.until(1);
   assert.equal(questions.asked.length, 1);
   assert.equal(questions.asked[0][0], "alert");
   assert.ok(questions.asked[0][1].startsWith("导入失败："), questions.asked[0][1]);
 
   questions.asked.length = 0;
   await importText(page, "x".repeat(65 * 1024 * 1024));
-  await page.clock.runFor(100);
+  await questions.until(1);
   assert.deepEqual(questions.asked, [["alert", "导入失败：备份文件超过 64MB"]]);
 
   questions.asked.length = 0;
@@ -154,7 +168,7 @@ export async function dataPageImportFailuresAndOddDocuments({ page, url }) {
 
   const declined = answerQuestions(page, false);
   await importText(page, JSON.stringify({ todos: [{ id: "n", text: "新", done: false, createdAt: 2 }] }));
-  await page.clock.runFor(100);
+  await declined.until(1);
   declined.stop();
   assert.deepEqual((await storedState(page)).todos, []);
 }
@@ -177,7 +191,7 @@ export async function dataPageCleanUpsAskTheirQuestions({ page, url }) {
   ];
   const declined = answerQuestions(page, false);
   for (const [button] of rows) await page.getByRole("button", { name: button, exact: true }).click();
-  await page.clock.runFor(100);
+  await declined.until(rows.length);
   declined.stop();
   assert.deepEqual(declined.asked, rows.map(([, q]) => ["confirm", q]));
   assert.equal((await storedState(page)).todos.length, 1, "declined questions change nothing");

@@ -382,8 +382,12 @@ export async function aFailedCaptureDropsThePendingImage(ctx) {
   });
 }
 
-/** A full-screen picture as the capture gives it: 1920 × 1080, partly noisy so it stays large as PNG. */
-function fakeScreenCapture(seed) {
+/**
+ * Emits a full-screen picture as the capture gives it: 1920 × 1080, partly noisy so it stays
+ * large as PNG (1.4 million characters as a data URL). Made and sent inside the page: carried
+ * to the test and back it cost megabytes of protocol traffic a round.
+ */
+function emitFakeScreenCapture(seed) {
   const canvas = document.createElement("canvas");
   canvas.width = 1920;
   canvas.height = 1080;
@@ -397,18 +401,19 @@ function fakeScreenCapture(seed) {
     noise.data[i] = i % 4 === 3 ? 255 : x & 0xff;
   }
   context.putImageData(noise, 0, 300);
-  return canvas.toDataURL("image/png");
+  window.__shell.emit("screenshot-trigger", { dataUrl: canvas.toDataURL("image/png"), ok: true });
 }
 
 export async function screenshotsThroughTheEditorNeverCostMessageText(ctx) {
   await withServer(async (server) => {
     const { page, consoleErrors } = ctx;
     await openDialog(ctx, server);
-    const rounds = 5;
+    // Two pictures fill the web storage; the third round goes on past that point. Every round
+    // re-encodes a screen-sized picture, so a round more only costs time on a loaded machine.
+    const rounds = 3;
     for (let round = 1; round <= rounds; round++) {
       server.enqueue(chatCompletion(`第 ${round} 张图看到了`));
-      const capture = await page.evaluate(fakeScreenCapture, round);
-      await page.evaluate((dataUrl) => window.__shell.emit("screenshot-trigger", { dataUrl, ok: true }), capture);
+      await page.evaluate(emitFakeScreenCapture, round);
       await page.getByTestId("crop-editor").waitFor();
       await page.getByRole("button", { name: "使用整张" }).click();
       await page.getByTestId("image-card").waitFor();
@@ -499,5 +504,101 @@ export async function aGithubLookupAnswersWithoutTheAi(ctx) {
       [["github.repo", "已读取：octo/widgets", "dialog"]],
     );
     assert.equal(server.requests.length, 0);
+  });
+}
+
+export async function toolbarButtonsAreTintedInTheirOwnColour(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    const messages = [{ id: "m1", role: "user", content: "你好", timestamp: 1_700_000_000_000 }];
+    const session = { id: "s1", title: "会话", messages, createdAt: 1_700_000_000_000, updatedAt: 1_700_000_000_000 };
+    // A short theme colour, as an imported backup may bring, is widened like the fixed greys.
+    await openDialog(ctx, server, { settings: { themeColor: "#3a7" }, state: { messages, sessions: [session], activeSessionId: "s1" } });
+    const look = (title) =>
+      page.getByTitle(title, { exact: true }).evaluate((el) => {
+        const style = getComputedStyle(el);
+        return [style.color, style.backgroundColor, el.disabled];
+      });
+    assert.deepEqual(await look("新会话"), ["rgb(51, 170, 119)", "rgba(51, 170, 119, 0.086)", false]);
+    assert.deepEqual(await look("清空当前会话"), ["rgb(119, 119, 119)", "rgba(119, 119, 119, 0.086)", false]);
+    assert.deepEqual(await look("删除当前会话"), ["rgb(153, 153, 153)", "rgba(153, 153, 153, 0.086)", false]);
+  });
+}
+
+export async function theEmptyComposerCutsItsPlaceholderWithoutAScrollBar(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    await page.setViewportSize({ width: 360, height: 600 });
+    await openDialog(ctx, server);
+    const composer = () =>
+      page.evaluate(() => {
+        const area = document.querySelector('[data-testid="chat-composer"] textarea');
+        const shown = document.querySelector('[data-testid="composer-placeholder"]');
+        return {
+          // A scroll bar takes its height from the box inside the borders.
+          scrollBar:
+            area.offsetHeight - area.clientHeight - parseFloat(getComputedStyle(area).borderTopWidth) - parseFloat(getComputedStyle(area).borderBottomWidth) > 0 ||
+            getComputedStyle(area).overflowX !== "hidden",
+          ownPlaceholder: getComputedStyle(area, "::placeholder").color,
+          shown: shown && {
+            text: shown.textContent,
+            cut: shown.scrollWidth > shown.clientWidth,
+            overflow: getComputedStyle(shown).textOverflow,
+            inside: shown.getBoundingClientRect().right <= area.getBoundingClientRect().right,
+          },
+        };
+      });
+    assert.deepEqual(await composer(), {
+      scrollBar: false,
+      ownPlaceholder: "rgba(0, 0, 0, 0)",
+      shown: { text: "和当前 AI 助手对话…（Enter 发送，Shift+Enter 换行）", cut: true, overflow: "ellipsis", inside: true },
+    });
+    await input(page).fill("第一行\n第二行");
+    assert.equal((await composer()).shown, null);
+    await input(page).fill("");
+    assert.equal((await composer()).shown.cut, true);
+  });
+}
+
+export async function theListComesBackWhereItWasAfterAnotherTab(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    const messages = Array.from({ length: 30 }, (_, i) => ({
+      id: `m${i}`,
+      role: i % 2 === 0 ? "user" : "assistant",
+      content: `第 ${i + 1} 条消息`,
+      timestamp: 1_700_000_000_000 + i,
+    }));
+    const session = { id: "s1", title: "长会话", messages, createdAt: 1_700_000_000_000, updatedAt: 1_700_000_000_029 };
+    await openDialog(ctx, server, { state: { messages, sessions: [session], activeSessionId: "s1" } });
+    const list = page.getByTestId("message-list");
+    const where = () => list.evaluate((el) => ({ top: Math.round(el.scrollTop), toEnd: Math.round(el.scrollHeight - el.scrollTop - el.clientHeight) }));
+    const away = async () => {
+      await page.getByRole("tab", { name: /养成/ }).click();
+      await list.waitFor({ state: "detached" });
+      await page.getByRole("tab", { name: /对话/ }).click();
+    };
+
+    // Read back to the middle: that is where the list comes back.
+    await list.evaluate((el) => {
+      el.scrollTop = 300;
+      el.dispatchEvent(new Event("scroll"));
+    });
+    await page.waitForFunction(() => document.querySelector('[data-testid="message-list"]').scrollTop === 300);
+    await away();
+    assert.equal((await where()).top, 300);
+
+    // At the end, it comes back at the end.
+    await list.evaluate((el) => {
+      el.scrollTop = el.scrollHeight;
+      el.dispatchEvent(new Event("scroll"));
+    });
+    await page.waitForFunction(() => {
+      const el = document.querySelector('[data-testid="message-list"]');
+      return el.scrollHeight - el.scrollTop - el.clientHeight < 1;
+    });
+    await away();
+    const back = await where();
+    assert.ok(back.top > 0 && back.toEnd < 1, JSON.stringify(back));
   });
 }

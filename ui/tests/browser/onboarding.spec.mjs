@@ -3,12 +3,16 @@
 // a key that the window reads only after the setup step opened.
 import assert from "node:assert/strict";
 import { openWithShell, shellCalls, storedSettings } from "./fakeShell.mjs";
+import { loadWithHeldClock } from "./heldClock.mjs";
 
 const keyName = "ai-profile:default-ai-profile:api-key";
 const storedKey = "sk-ant-stored-key-0123456789";
 
+const loadOnboarding = (page, url, options = {}) =>
+  openWithShell(page, url, "#/onboarding", { ...options, settings: { onboardingDone: false, ...options.settings } });
+
 async function openOnboarding(page, url, options = {}) {
-  await openWithShell(page, url, "#/onboarding", { ...options, settings: { onboardingDone: false, ...options.settings } });
+  await loadOnboarding(page, url, options);
   await page.getByTestId("onboarding-view").waitFor();
 }
 
@@ -104,9 +108,7 @@ export async function personaAndColourAreStoredOnContinue({ page, url }) {
 }
 
 export async function enteringThePetFinishesOnceAfterTheHandOver({ page, url }) {
-  await page.clock.install({ time: 0 });
-  await openOnboarding(page, url);
-  await page.clock.pauseAt(10_000);
+  await loadWithHeldClock(page, 10_000, () => loadOnboarding(page, url), () => page.getByTestId("onboarding-view").isVisible());
   await button(page, "开始配置").click();
   await page.clock.runFor(180);
   await atStep(page, "config");

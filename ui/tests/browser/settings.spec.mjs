@@ -2,6 +2,7 @@
 // the saved tick, the navigation and the basic page with its launch-at-login row.
 import assert from "node:assert/strict";
 import { clearCalls, openWithShell, shellCalls, storedSettings } from "./fakeShell.mjs";
+import { loadWithHeldClock } from "./heldClock.mjs";
 
 const storedKey = "sk-ant-stored-key-0123456789";
 const profile = (id, name) => ({ id, name, aiProvider: "anthropic", apiKey: "", baseUrl: "", model: "m", favoriteModels: [], aiApiMode: "auto" });
@@ -76,10 +77,8 @@ export async function saveStopsAtTheFirstFailureAndStillBroadcasts({ page, url }
 }
 
 export async function savedTickShowsForTwoSeconds({ page, url }) {
-  await page.clock.install({ time: 0 });
-  await openSettings(page, url);
-  // From here the page's time moves only when the test moves it.
-  await page.clock.pauseAt(10_000);
+  // The page's time moves only when the test moves it.
+  await loadWithHeldClock(page, 10_000, () => openWithShell(page, url, "#/settings"), () => page.getByTestId("settings-window").isVisible());
   const button = saveButton(page);
   // The colour the button is given; the computed one is mid-animation for 0.3 s.
   const look = () => button.evaluate((el) => [el.textContent, el.style.backgroundColor]);

@@ -82,3 +82,31 @@ export async function atScaleTwoTheSizeIsAskedInPhysicalPixels({ page, url }) {
     await context.close();
   }
 }
+
+/** The fonts the browser drew a node's text with, by family name and glyph count. */
+async function fontsOf(page, selector) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("DOM.enable");
+  await cdp.send("CSS.enable");
+  const { root } = await cdp.send("DOM.getDocument");
+  const { nodeId } = await cdp.send("DOM.querySelector", { nodeId: root.nodeId, selector });
+  const { fonts } = await cdp.send("CSS.getPlatformFontsForNode", { nodeId });
+  return Object.fromEntries(fonts.map((f) => [f.familyName, f.glyphCount]));
+}
+
+// Whether the program's web view draws them in colour is its e2e test's (Chromium picks the
+// colour font for emoji anyway); here: the colour font takes the emoji and nothing else.
+export async function theColourEmojiFontTakesOnlyTheEmoji({ page, url }) {
+  await page.setViewportSize({ width: 300, height: 126 });
+  await openBubble(page, url);
+  // The program's web view starts from sans-serif (here DejaVu Sans, with monochrome smileys of
+  // its own), Chromium from a serif without them.
+  await page.addStyleTag({ content: "body { font-family: sans-serif; }" });
+  await say(page, "今天也要开心😊🎉");
+  await page.getByTestId("speech-line").waitFor();
+  const fonts = await fontsOf(page, "[data-testid=speech-line]");
+  assert.equal(fonts["Noto Color Emoji"], 2, JSON.stringify(fonts));
+  // The text itself stays with the text font, and the avatar's sign stays a plain one.
+  assert.equal(Object.values(fonts).reduce((a, b) => a + b, 0), 8);
+  assert.equal((await fontsOf(page, "[data-testid=speech-card] header, [data-testid=speech-card] span"))["Noto Color Emoji"], undefined);
+}

@@ -2,6 +2,7 @@
 // time: adding by words or by the time field, the hint's lifetime, the marks, the buttons and
 // the filters.
 import assert from "node:assert/strict";
+import { loadWithHeldClock } from "./heldClock.mjs";
 
 const offsets = { "Asia/Shanghai": "+08:00", "America/Los_Angeles": "-07:00" };
 const localNow = "2025-05-14T16:30:12";
@@ -25,16 +26,12 @@ function countTodoWrites() {
 
 async function openPanel({ page, url }, { zone = "Asia/Shanghai", todos = [] } = {}) {
   const now = at(zone, localNow);
-  // Loaded a little before the moment of the tests, then held there.
-  await page.clock.install({ time: now - 5_000 });
   const blob = JSON.stringify({ version: 5, state: { todos, settings: { onboardingDone: true } } });
   await page.addInitScript(seedStorage, blob);
   await page.addInitScript(countTodoWrites);
-  await page.goto(url("#/dialog"));
-  await page.getByTestId("dialog-window").waitFor();
+  await loadWithHeldClock(page, now, () => page.goto(url("#/dialog")), () => page.getByTestId("dialog-window").isVisible());
   await page.getByRole("tab", { name: /待办/ }).click();
   await page.getByTestId("todo-panel").waitFor();
-  await page.clock.pauseAt(now);
   return now;
 }
 
@@ -214,4 +211,51 @@ for (const test of [
   badgeFiltersAndClearingDone,
 ]) {
   test.contextOptions = { timezoneId: "Asia/Shanghai" };
+}
+
+export async function theEmptyTimeFieldShowsNoSampleTime(ctx) {
+  const { page } = ctx;
+  await openPanel(ctx);
+  const look = () =>
+    timeField(page).evaluate((el) => ({
+      value: el.value,
+      hint: getComputedStyle(el.nextElementSibling).display !== "none" ? el.nextElementSibling.textContent : null,
+    }));
+  // The word lies over the field's own hidden fields (the browser's shadow parts, which no
+  // script can read back).
+  assert.deepEqual(await look(), { value: "", hint: "提醒时间" });
+  // Being edited, the fields show; with a time set, the time shows.
+  await timeField(page).focus();
+  assert.deepEqual(await look(), { value: "", hint: null });
+  await timeField(page).fill("09:30");
+  await field(page).focus();
+  assert.deepEqual(await look(), { value: "09:30", hint: null });
+  await page.getByRole("tab", { name: /养成/ }).click();
+  await page.getByRole("tab", { name: /待办/ }).click();
+  assert.deepEqual(await look(), { value: "", hint: "提醒时间" });
+}
+
+export async function aLongListDrawsMoreRowsAsItIsScrolled(ctx) {
+  const { page } = ctx;
+  const createdAt = at("Asia/Shanghai", localNow) - 60_000;
+  const todos = Array.from({ length: 250 }, (_, i) => ({ id: `t${i}`, text: `第 ${i + 1} 件`, done: false, createdAt }));
+  await openPanel(ctx, { todos });
+  const drawn = () => page.getByTestId("todo-row").count();
+  assert.equal(await drawn(), 100);
+  assert.equal(await page.getByTestId("todo-open-count").textContent(), "250");
+  const list = page.getByTestId("todo-list");
+  const toEnd = () => list.evaluate((el) => el.scrollTo({ top: el.scrollHeight }));
+  await toEnd();
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="todo-row"]').length === 200);
+  await toEnd();
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="todo-row"]').length === 250);
+  assert.equal((await rows(page)).at(-1).text, "第 250 件");
+
+  // The keyboard reaches the rows below the drawn ones too: the focus scrolls the list.
+  await page.getByRole("tab", { name: /养成/ }).click();
+  await page.getByRole("tab", { name: /待办/ }).click();
+  await page.getByTestId("todo-panel").waitFor();
+  assert.equal(await drawn(), 100);
+  await page.getByRole("button", { name: "删除待办" }).nth(99).focus();
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="todo-row"]').length === 200);
 }
