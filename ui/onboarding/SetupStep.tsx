@@ -4,6 +4,7 @@ import { useAppStore } from "../state/store";
 import { isAcceptableApiKey, onboardingColors, personaCards, personaOrDefault, petNameByPersona, type PersonaId } from "./onboardingData";
 import { errorColor, labelStyle, primaryButtonStyle, secondaryButtonStyle } from "./onboardingStyles";
 import { StepHeading } from "./StepHeading";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 const badKey = "API Key 格式看起来不对。也可以先留空，稍后在设置里填写。";
 
@@ -89,7 +90,7 @@ export function SetupStep({ onBack, onNext }: { onBack(): void; onNext(): void }
                 cursor: "pointer",
                 color: "#151823",
                 border: `1px solid ${selected ? c.color : "rgba(17,24,39,0.1)"}`,
-                background: selected ? `${c.color}12` : "#fff",
+                background: selected ? colorWithAlpha(c.color, "12") : "#fff",
               }}
             >
               <span
@@ -103,7 +104,7 @@ export function SetupStep({ onBack, onNext }: { onBack(): void; onNext(): void }
                   borderRadius: 8,
                   fontWeight: 800,
                   color: c.color,
-                  background: `${c.color}1f`,
+                  background: colorWithAlpha(c.color, "1f"),
                 }}
               >
                 {c.mark}
@@ -195,7 +196,7 @@ export function SetupStep({ onBack, onNext }: { onBack(): void; onNext(): void }
           marginTop: 16,
           padding: "10px 12px",
           borderRadius: 8,
-          background: `${card.color}14`,
+          background: colorWithAlpha(card.color, "14"),
           fontSize: 13,
           lineHeight: 1.6,
         }}

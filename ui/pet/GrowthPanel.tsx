@@ -10,6 +10,7 @@ import {
   moodDescription,
   timeSinceText,
 } from "./growth";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 const note = "心情、好感和等级来自本机互动记录，用于Pebblo养成反馈，不代表外部平台真实数据。";
 
@@ -83,8 +84,8 @@ export function GrowthPanel() {
           gap: 12,
           padding: 14,
           borderRadius: 12,
-          background: `${color}0d`,
-          border: `0.5px solid ${color}30`,
+          background: colorWithAlpha(color, "0d"),
+          border: `0.5px solid ${colorWithAlpha(color, "30")}`,
         }}
       >
         <span style={{ fontSize: 36, lineHeight: 1 }}>{moodEmoji(stats.mood)}</span>

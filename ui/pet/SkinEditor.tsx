@@ -13,6 +13,7 @@ import {
   type SkinImage,
   type SkinSet,
 } from "./skins";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 export interface SkinEditorProps {
   current: SkinImage | null;
@@ -212,7 +213,7 @@ export function SkinEditor({ current, themeColor, onSave }: SkinEditorProps) {
         type="button"
         disabled={busy}
         onClick={() => chooser.current?.click()}
-        style={{ ...smallButton, width: "100%", padding: "8px 12px", color: themeColor, background: `${themeColor}14`, border: `1px dashed ${themeColor}66`, opacity: busy ? 0.6 : 1 }}
+        style={{ ...smallButton, width: "100%", padding: "8px 12px", color: themeColor, background: colorWithAlpha(themeColor, "14"), border: `1px dashed ${colorWithAlpha(themeColor, "66")}`, opacity: busy ? 0.6 : 1 }}
       >
         {busy ? "处理中…" : mode === "single" ? "选择图片" : "选择序列帧（多选）"}
       </button>

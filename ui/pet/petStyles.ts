@@ -1,4 +1,5 @@
 import type { CSSProperties } from "react";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 export const petKeyframes = [
   "@keyframes clickPop { 0% { transform: scale(1); } 30% { transform: scale(0.87); } 70% { transform: scale(1.09); } 100% { transform: scale(1); } }",
@@ -48,8 +49,8 @@ export function moodFill(mood: number, color: string): CSSProperties {
     width: `${Math.max(12, mood)}%`,
     height: "100%",
     borderRadius: 999,
-    background: `linear-gradient(90deg, ${color}aa, ${color})`,
-    boxShadow: `0 0 8px ${color}66`,
+    background: `linear-gradient(90deg, ${colorWithAlpha(color, "aa")}, ${color})`,
+    boxShadow: `0 0 8px ${colorWithAlpha(color, "66")}`,
     transition: "width 0.35s ease, background 0.35s ease",
   };
 }
@@ -67,7 +68,7 @@ export function quickButton(color: string): CSSProperties {
     height: 28,
     padding: 0,
     borderRadius: 8,
-    border: `1px solid ${color}26`,
+    border: `1px solid ${colorWithAlpha(color, "26")}`,
     background: "rgba(255,255,255,0.82)",
     color,
     fontSize: 12,

@@ -3,6 +3,7 @@ import { useAppStore } from "../state/store";
 import type { DesktopControlMode } from "../state/types";
 import { desktopControlModeOf, desktopControlModes } from "../tools/permission";
 import { Badge, PageHeader, SectionCard, SettingRow } from "./kit";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 const fullColor = "#d94b35";
 
@@ -59,8 +60,8 @@ export function AgentPermissionPage() {
                   padding: "10px 12px",
                   borderRadius: 10,
                   cursor: "pointer",
-                  border: selected ? `0.5px solid ${themeColor}66` : "0.5px solid rgba(0,0,0,0.08)",
-                  background: selected ? `${themeColor}0f` : "#fafafa",
+                  border: selected ? `0.5px solid ${colorWithAlpha(themeColor, "66")}` : "0.5px solid rgba(0,0,0,0.08)",
+                  background: selected ? colorWithAlpha(themeColor, "0f") : "#fafafa",
                 }}
               >
                 <span style={{ display: "flex", alignItems: "center", gap: 8 }}>

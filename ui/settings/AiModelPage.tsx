@@ -12,6 +12,7 @@ import { apiModeForBase, budgetOf, budgetSizes, endpointDescription, profileSumm
 import { Badge, PageHeader, SectionCard, SettingRow, ToggleSwitch } from "./kit";
 import { credentialHint, fieldStyle, pillButtonStyle, plainButtonStyle } from "./kitStyles";
 import { useTypedDraft } from "./useTypedDraft";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 type TestStatus = { state: "idle" } | { state: "testing" | "ok" | "error"; message: string };
 
@@ -258,7 +259,7 @@ export function AiModelPage() {
                   <div style={{ fontSize: 13, fontWeight: 500 }}>配置档案</div>
                   <div style={{ fontSize: 11, color: "#aaa", marginTop: 2 }}>保存多个平台或模型配置，在对话窗口可快速切换</div>
                 </div>
-                <span style={{ fontSize: 11, fontWeight: 600, color: accent, background: `${accent}14`, padding: "2px 8px", borderRadius: 999 }}>
+                <span style={{ fontSize: 11, fontWeight: 600, color: accent, background: colorWithAlpha(accent, "14"), padding: "2px 8px", borderRadius: 999 }}>
                   {row.label}
                 </span>
               </div>

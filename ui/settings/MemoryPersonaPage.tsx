@@ -5,6 +5,7 @@ import { useAppStore } from "../state/store";
 import type { MemoryKind, Personality } from "../state/types";
 import { Badge, PageHeader, SectionCard, SettingRow } from "./kit";
 import { fieldStyle, pillButtonStyle, plainButtonStyle } from "./kitStyles";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 const personalities: readonly [Personality, string][] = [
   ["cute", "活泼可爱"],
@@ -107,7 +108,7 @@ export function MemoryPersonaPage() {
                     borderRadius: 999,
                     whiteSpace: "nowrap",
                     color: count > 0 ? accent : "#999",
-                    background: count > 0 ? `${accent}14` : "#f2f2f4",
+                    background: count > 0 ? colorWithAlpha(accent, "14") : "#f2f2f4",
                   }}
                 >
                   {memoryKindLabels[k]} {count}

@@ -20,6 +20,7 @@ import {
   skillPermissionLabels,
   skillSourceLabels,
 } from "./skillRules";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 interface SkillDraft {
   name: string;
@@ -53,8 +54,8 @@ function BuiltInCard({ skill, on, toggle }: { skill: (typeof builtInSkills)[numb
         padding: 12,
         borderRadius: 12,
         cursor: "pointer",
-        border: on ? `0.5px solid ${skill.tone}44` : "0.5px solid rgba(0,0,0,0.08)",
-        background: on ? `${skill.tone}0f` : "#fbfbfc",
+        border: on ? `0.5px solid ${colorWithAlpha(skill.tone, "44")}` : "0.5px solid rgba(0,0,0,0.08)",
+        background: on ? colorWithAlpha(skill.tone, "0f") : "#fbfbfc",
       }}
     >
       <div style={{ display: "flex", alignItems: "flex-start", justifyContent: "space-between" }}>
@@ -339,12 +340,12 @@ export function SkillsPage() {
                   padding: "10px 12px",
                   borderRadius: 10,
                   border: "0.5px solid rgba(0,0,0,0.08)",
-                  background: s.status === "enabled" ? `${accent}0c` : "#fafafa",
+                  background: s.status === "enabled" ? colorWithAlpha(accent, "0c") : "#fafafa",
                 }}
               >
                 <div style={{ display: "flex", alignItems: "center", gap: 6, flexWrap: "wrap" }}>
                   <span style={{ fontSize: 13, fontWeight: 700, color: "#1a1a2e" }}>{s.name}</span>
-                  <span style={{ fontSize: 10, fontWeight: 600, color: accent, background: `${accent}14`, padding: "1px 7px", borderRadius: 999 }}>
+                  <span style={{ fontSize: 10, fontWeight: 600, color: accent, background: colorWithAlpha(accent, "14"), padding: "1px 7px", borderRadius: 999 }}>
                     {permissionLabel.get(s.permission) ?? s.permission}
                   </span>
                   <span data-source="" style={{ fontSize: 10, fontWeight: 600, color: "#777", background: "#f0f0f2", padding: "1px 7px", borderRadius: 999 }}>

@@ -1,5 +1,6 @@
 // The controls every settings page is built from.
 import type { CSSProperties, ReactNode } from "react";
+import { colorWithAlpha } from "../app/colorAlpha";
 
 const hairline = "0.5px solid rgba(0,0,0,0.05)";
 
@@ -165,7 +166,7 @@ export function Badge({ text, color = "#534AB7" }: BadgeProps) {
         fontWeight: 700,
         whiteSpace: "nowrap",
         color,
-        background: `${color}14`,
+        background: colorWithAlpha(color, "14"),
       }}
     >
       {text}
