@@ -1,6 +1,6 @@
 import { aiApiModes, aiProviderIds, defaultAiProfile, defaultAiProfileId } from "./defaults";
 import { copyProfile } from "./factories";
-import { cleanBaseUrl, fieldsOf, isNonBlankText, isText, newId, oneOf } from "./values";
+import { cleanBaseUrl, fieldsOf, isNonBlankText, isText, newId, oneOf, textOr } from "./values";
 import type { AiProfile, AppSettings, FlatAiKey } from "./types";
 
 export const flatAiKeys: readonly FlatAiKey[] = [
@@ -44,13 +44,18 @@ export function applyProfile(settings: AppSettings, profile: AiProfile): AppSett
   };
 }
 
-export function normaliseProfile(value: unknown, fallback: AiProfile = copyProfile(defaultAiProfile)): AiProfile {
+/** `reading` as in `normaliseSettings`: a stored name is the one typed, blank or not. */
+export function normaliseProfile(
+  value: unknown,
+  fallback: AiProfile = copyProfile(defaultAiProfile),
+  reading: "import" | "stored" = "import",
+): AiProfile {
   const v = fieldsOf(value);
   return {
     id: isText(v.id) && v.id !== "" ? v.id : newId(),
-    name: isNonBlankText(v.name) ? v.name.trim() : fallback.name,
+    name: reading === "stored" && isText(v.name) ? v.name : isNonBlankText(v.name) ? v.name.trim() : fallback.name,
     aiProvider: oneOf(v.aiProvider, aiProviderIds) ? v.aiProvider : fallback.aiProvider,
-    apiKey: v.apiKey !== undefined && v.apiKey !== null ? (v.apiKey as string) : fallback.apiKey,
+    apiKey: v.apiKey === undefined || v.apiKey === null ? fallback.apiKey : textOr(v.apiKey, ""),
     baseUrl: isText(v.baseUrl) ? cleanBaseUrl(v.baseUrl) : fallback.baseUrl,
     model: isText(v.model) ? v.model.trim() : fallback.model,
     favoriteModels: modelList(v.favoriteModels) ?? [...fallback.favoriteModels],
