@@ -73,6 +73,23 @@ export function partialize(state: AppState): PersistedState {
   };
 }
 
+/**
+ * Whether a parsed value nests deeper than any record of this program (a handful of levels).
+ * The serialiser recurses and runs out of stack somewhere in the tens of thousands; this walk
+ * does not recurse, so it can look at any value.
+ */
+export function nestsTooDeep(value: unknown, limit = 1000): boolean {
+  const open: [object, number][] = typeof value === "object" && value !== null ? [[value, 1]] : [];
+  for (let next = open.pop(); next; next = open.pop()) {
+    const [node, depth] = next;
+    if (depth > limit) return true;
+    for (const child of Array.isArray(node) ? node : Object.values(node)) {
+      if (typeof child === "object" && child !== null) open.push([child, depth + 1]);
+    }
+  }
+  return false;
+}
+
 /** A field as the window takes it from a stored state, or undefined when it is unusable. */
 type FieldReader = (value: unknown) => unknown;
 
