@@ -73,7 +73,14 @@ export async function importBackupFile(file: File): Promise<ImportOutcome> {
   if (!window.confirm(importQuestion)) return "declined";
   const store = useAppStore.getState();
   const before = store.settings;
-  store.importBackup(document);
+  try {
+    store.importBackup(document);
+  } catch (error) {
+    // Whatever the store met on the way: the window shows again what is stored.
+    window.alert(`导入失败：${errorMessage(error)}`);
+    await rereadStore(useAppStore);
+    return "failed";
+  }
   if (typeof read.value === "object" && read.value !== null && !importWasStored()) {
     // What the window shows must be what is stored.
     window.alert(notStoredText(useAppStore.getState()));
