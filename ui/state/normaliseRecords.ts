@@ -37,16 +37,20 @@ export function normaliseMessage(value: unknown): ChatMessage | undefined {
   if (value === null) return undefined;
   const v = fieldsOf(value);
   if ((v.role !== "user" && v.role !== "assistant") || !isText(v.content)) return undefined;
-  const attachments = entriesOf(v.attachments)
-    .map(normaliseAttachment)
-    .filter((a): a is ImageAttachment => a !== null);
-  return {
+  const message: ChatMessage = {
     id: textOrNewId(v.id),
     role: v.role,
     content: v.content,
-    timestamp: timeOr(v.timestamp, Date.now()),
-    ...(attachments.length > 0 ? { attachments } : {}),
+    timestamp: isTime(v.timestamp) ? v.timestamp : Date.now(),
   };
+  // Every window reads every message again at each re-read: no list is made for none.
+  if (Array.isArray(v.attachments) && v.attachments.length > 0) {
+    const attachments = entriesOf(v.attachments)
+      .map(normaliseAttachment)
+      .filter((a): a is ImageAttachment => a !== null);
+    if (attachments.length > 0) message.attachments = attachments;
+  }
+  return message;
 }
 
 export function normaliseMessages(value: unknown): ChatMessage[] {
@@ -92,14 +96,12 @@ export function normaliseTodos(value: unknown): TodoItem[] {
   for (const entry of entriesOf(value)) {
     const v = fieldsOf(entry);
     if (!isText(v.text)) continue;
-    todos.push({
-      id: textOrNewId(v.id),
-      text: v.text,
-      done: Boolean(v.done),
-      ...(isTime(v.dueAt) ? { dueAt: v.dueAt } : {}),
-      createdAt: timeOr(v.createdAt, Date.now()),
-      ...(isTime(v.notifiedAt) ? { notifiedAt: v.notifiedAt } : {}),
-    });
+    // Built key by key in the stored order; optional times only when they are times.
+    const todo: TodoItem = { id: textOrNewId(v.id), text: v.text, done: Boolean(v.done) } as TodoItem;
+    if (isTime(v.dueAt)) todo.dueAt = v.dueAt;
+    todo.createdAt = isTime(v.createdAt) ? v.createdAt : Date.now();
+    if (isTime(v.notifiedAt)) todo.notifiedAt = v.notifiedAt;
+    todos.push(todo);
   }
   return todos;
 }

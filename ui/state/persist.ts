@@ -79,13 +79,22 @@ export function partialize(state: AppState): PersistedState {
  * does not recurse, so it can look at any value.
  */
 export function nestsTooDeep(value: unknown, limit = 1000): boolean {
-  const open: [object, number][] = typeof value === "object" && value !== null ? [[value, 1]] : [];
-  for (let next = open.pop(); next; next = open.pop()) {
-    const [node, depth] = next;
+  // One level at a time, so a node needs no depth of its own.
+  let level: unknown[] = [value];
+  for (let depth = 0; level.length > 0; depth++) {
     if (depth > limit) return true;
-    for (const child of Array.isArray(node) ? node : Object.values(node)) {
-      if (typeof child === "object" && child !== null) open.push([child, depth + 1]);
+    const next: unknown[] = [];
+    for (const node of level) {
+      if (Array.isArray(node)) {
+        for (const child of node) if (typeof child === "object" && child !== null) next.push(child);
+      } else if (typeof node === "object" && node !== null) {
+        for (const key in node) {
+          const child = (node as Dict)[key];
+          if (typeof child === "object" && child !== null) next.push(child);
+        }
+      }
     }
+    level = next;
   }
   return false;
 }
