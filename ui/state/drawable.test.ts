@@ -151,14 +151,14 @@ describe("a stored value of this version", () => {
       enabledSkills: ["todo", "webSearch"],
       mcpServers: [{ id: "m1", name: "", command: " npx ", args: "", status: "enabled" }],
       cronTasks: [{ id: "c1", name: "早报 ", schedule: "0 9 * * *", prompt: "", status: "disabled" }],
-      aiProfiles: [{ ...s.aiProfiles[0], name: "工作 " }],
+      aiProfiles: [{ ...s.aiProfiles[0], name: "工作 ", baseUrl: "http://127.0.0.1:18641/", model: "m " }],
       customSkills: [{ id: "k", name: `${"名".repeat(40)} 副本`, description: "", triggers: [], prompt: "p", permission: "none", status: "enabled", source: "manual", createdAt: 1, updatedAt: 1 }],
     };
     const merged = merge({ settings: stored }, initialState()).settings;
     expect(merged.enabledSkills).toEqual(["todo", "webSearch"]);
     expect(merged.mcpServers).toEqual(stored.mcpServers);
     expect(merged.cronTasks).toEqual(stored.cronTasks);
-    expect(merged.aiProfiles[0].name).toBe("工作 ");
+    expect(merged.aiProfiles[0]).toMatchObject({ name: "工作 ", baseUrl: "http://127.0.0.1:18641/", model: "m " });
     expect(merged.customSkills[0].name).toBe(stored.customSkills[0].name);
   });
 });

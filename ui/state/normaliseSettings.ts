@@ -39,8 +39,8 @@ export function normaliseSkillId(value: unknown): SkillId | undefined {
 /**
  * How a value is read. An import or an older stored state is tidied by every rule; the
  * current version's stored value is only repaired where a view could not draw it: pages store
- * a profile's name and the MCP and task rows as typed, and a re-read while the user types
- * (another window writes every second while the timer runs) must not trim or drop them.
+ * some texts as typed (a profile's name, the MCP and task rows), and a re-read while the user
+ * types (another window writes every second while the timer runs) must not trim or drop them.
  */
 export type Reading = "import" | "stored";
 
@@ -164,8 +164,8 @@ export function normaliseSettings(value: unknown, reading: Reading = "import"): 
     aiProvider: oneOf(v.aiProvider, aiProviderIds) ? v.aiProvider : "anthropic",
     // A key that is no text would break every view that trims it, and no provider takes one.
     apiKey: textOr(v.apiKey, ""),
-    baseUrl: isText(v.baseUrl) ? cleanBaseUrl(v.baseUrl) : "",
-    model: isText(v.model) ? v.model.trim() : defaultModel,
+    baseUrl: isText(v.baseUrl) ? (reading === "stored" ? v.baseUrl : cleanBaseUrl(v.baseUrl)) : "",
+    model: isText(v.model) ? (reading === "stored" ? v.model : v.model.trim()) : defaultModel,
     favoriteModels: modelList(v.favoriteModels) ?? copyDefaultSettings().favoriteModels,
     aiApiMode: oneOf(v.aiApiMode, aiApiModes) ? v.aiApiMode : "auto",
     temperature: numberOr(v.temperature, 0.7),

@@ -44,20 +44,21 @@ export function applyProfile(settings: AppSettings, profile: AiProfile): AppSett
   };
 }
 
-/** `reading` as in `normaliseSettings`: a stored name is the one typed, blank or not. */
+/** `reading` as in `normaliseSettings`: stored texts stay as the pages stored them, blank or not. */
 export function normaliseProfile(
   value: unknown,
   fallback: AiProfile = copyProfile(defaultAiProfile),
   reading: "import" | "stored" = "import",
 ): AiProfile {
   const v = fieldsOf(value);
+  const stored = reading === "stored";
   return {
     id: isText(v.id) && v.id !== "" ? v.id : newId(),
-    name: reading === "stored" && isText(v.name) ? v.name : isNonBlankText(v.name) ? v.name.trim() : fallback.name,
+    name: stored && isText(v.name) ? v.name : isNonBlankText(v.name) ? v.name.trim() : fallback.name,
     aiProvider: oneOf(v.aiProvider, aiProviderIds) ? v.aiProvider : fallback.aiProvider,
     apiKey: v.apiKey === undefined || v.apiKey === null ? fallback.apiKey : textOr(v.apiKey, ""),
-    baseUrl: isText(v.baseUrl) ? cleanBaseUrl(v.baseUrl) : fallback.baseUrl,
-    model: isText(v.model) ? v.model.trim() : fallback.model,
+    baseUrl: isText(v.baseUrl) ? (stored ? v.baseUrl : cleanBaseUrl(v.baseUrl)) : fallback.baseUrl,
+    model: isText(v.model) ? (stored ? v.model : v.model.trim()) : fallback.model,
     favoriteModels: modelList(v.favoriteModels) ?? [...fallback.favoriteModels],
     aiApiMode: oneOf(v.aiApiMode, aiApiModes) ? v.aiApiMode : fallback.aiApiMode,
   };
