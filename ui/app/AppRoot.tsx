@@ -5,6 +5,7 @@ import { invoke, isInApp, listen, releaseEarlyEvents } from "./bridge";
 import { routeFromHash, windowTitles, type WindowRoute } from "./routes";
 import { routeViews } from "./routeViews";
 import { StorageProblemBanner } from "./StorageProblemBanner";
+import { ViewErrorBoundary } from "./ViewErrorBoundary";
 
 /**
  * Ends the onboarding. The setting goes first, so the other windows learn of it through the
@@ -81,11 +82,14 @@ export function AppRoot() {
 
   return (
     <>
-      {/* The view's code arrives in a moment; the window shows nothing until it has. */}
-      <Suspense fallback={null}>
-        <RouteView route={route} onboardingDone={onboardingDone} />
-        <ViewDrawn route={route} />
-      </Suspense>
+      {/* Outside the suspense, so a view whose code fails to load is caught as well. */}
+      <ViewErrorBoundary key={route}>
+        {/* The view's code arrives in a moment; the window shows nothing until it has. */}
+        <Suspense fallback={null}>
+          <RouteView route={route} onboardingDone={onboardingDone} />
+          <ViewDrawn route={route} />
+        </Suspense>
+      </ViewErrorBoundary>
       <StorageProblemBanner />
     </>
   );

@@ -4,7 +4,6 @@ import { invoke, isInApp } from "../app/bridge";
 import { errorMessage } from "../dialog/attachments";
 import { deleteAllProfileKeys, loadAllKeys, rereadStore } from "../state/keySync";
 import { storeName } from "../state/persist";
-import { storageProblemTexts } from "../state/storageProblem";
 import { restoreKeys } from "../state/restoreKeys";
 import { useAppStore } from "../state/store";
 import {
@@ -17,6 +16,7 @@ import {
   readBackupFile,
   withKeysQuestion,
 } from "./backup";
+import { importRefusal, notStoredText } from "./importCheck";
 
 export async function exportBackup(keepKeys: boolean): Promise<void> {
   if (keepKeys) {
@@ -63,13 +63,27 @@ export async function importBackupFile(file: File): Promise<ImportOutcome> {
     window.alert(read.failure);
     return "failed";
   }
+  const document = keepOnboardingDone(read.value, useAppStore.getState().settings.onboardingDone);
+  // Told like a file that cannot be read: before the question, and nothing is applied.
+  const refusal = importRefusal(useAppStore.getState(), document);
+  if (refusal) {
+    window.alert(refusal);
+    return "failed";
+  }
   if (!window.confirm(importQuestion)) return "declined";
   const store = useAppStore.getState();
   const before = store.settings;
-  store.importBackup(keepOnboardingDone(read.value, before.onboardingDone));
+  try {
+    store.importBackup(document);
+  } catch (error) {
+    // Whatever the store met on the way: the window shows again what is stored.
+    window.alert(`导入失败：${errorMessage(error)}`);
+    await rereadStore(useAppStore);
+    return "failed";
+  }
   if (typeof read.value === "object" && read.value !== null && !importWasStored()) {
     // What the window shows must be what is stored.
-    window.alert(`导入失败：${storageProblemTexts.notSaved}`);
+    window.alert(notStoredText(useAppStore.getState()));
     await rereadStore(useAppStore);
     return "failed";
   }

@@ -2,7 +2,7 @@ import { create } from "zustand";
 import { persist } from "zustand/middleware";
 import { bindActions } from "./actions";
 import { copyDefaultSettings, makeChatState, makePetStats, makePomodoro } from "./factories";
-import { merge, migrate, partialize, storeName, storeVersion } from "./persist";
+import { merge, migrate, nestsTooDeep, partialize, storeName, storeVersion } from "./persist";
 import { createStoreStorage, type WebStorage } from "./storage";
 import { createStorageProblems, type StorageProblems } from "./storageProblem";
 import type { AppState, AppStore, PersistedState } from "./types";
@@ -32,6 +32,8 @@ export interface StoreOptions {
 export function createAppStore({ storage: open, problems = createStorageProblems() }: StoreOptions) {
   const storage = createStoreStorage(open, problems);
   let read: () => AppStore | undefined = () => undefined;
+  let created = false;
+  let repair = false;
   return create<AppStore>()(
     persist<AppStore, [], [], PersistedState>(
       (set, get) => {
@@ -49,10 +51,19 @@ export function createAppStore({ storage: open, problems = createStorageProblems
         version: storeVersion,
         storage,
         partialize,
-        merge,
+        merge: (persisted, current) => {
+          // A stored value holding what the serialiser cannot take again is written back as
+          // read, the way a migrated one is: a later write would carry the fields it did not
+          // change over from storage, and throw.
+          if (!created && nestsTooDeep(persisted)) repair = true;
+          return merge(persisted, current);
+        },
         migrate,
         onRehydrateStorage: () => (hydrated) => {
           const state = hydrated ?? read();
+          if (state && repair) storage.setItem(storeName, { state: partialize(state), version: storeVersion });
+          created = true;
+          repair = false;
           if (state) storage.markSynced(partialize(state));
         },
       },

@@ -5,7 +5,9 @@ import type {
   AppSettings,
   DesktopControlMode,
   MemoryKind,
+  Personality,
   PetStats,
+  PomodoroPhase,
   PomodoroState,
   SkillId,
 } from "./types";
@@ -24,6 +26,7 @@ export const aiProviderIds: readonly AiProviderId[] = [
   "custom",
 ];
 export const aiApiModes: readonly AiApiMode[] = ["auto", "chat", "responses"];
+export const personalities: readonly Personality[] = ["cute", "gentle", "professional", "custom"];
 export const desktopControlModes: readonly DesktopControlMode[] = ["advice", "assist", "confirm", "full"];
 export const memoryKinds: readonly MemoryKind[] = [
   "personality",
@@ -44,6 +47,8 @@ export const skillIds: readonly SkillId[] = [
   "webSearch",
   "githubRepo",
 ];
+
+export const pomodoroPhases: readonly PomodoroPhase[] = ["idle", "focus", "break"];
 
 export const focusSeconds = 1500;
 export const shortBreakSeconds = 300;

@@ -43,7 +43,7 @@ describe("normaliseSettings", () => {
     ["model is trimmed and may be empty", { model: "   " }, { model: "" }],
     ["non-text model", { model: 3 }, { model: "claude-haiku-4-5-20251001" }],
     ["favourites keep non-blank texts untrimmed", { favoriteModels: [" a ", "", 3, "b", "b"] }, { favoriteModels: [" a ", "b", "b"] }],
-    ["unruled keys stay whatever they are", { petName: 7, themeColor: null, extra: { x: 1 } }, { petName: 7, themeColor: null, extra: { x: 1 } }],
+    ["unknown keys stay whatever they are", { extra: { x: 1 }, memoryTurns: "many" }, { extra: { x: 1 }, memoryTurns: "many" }],
   ])("%s", (_name, input, expected) => {
     expect(normaliseSettings(input)).toMatchObject(expected);
   });

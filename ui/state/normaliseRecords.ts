@@ -1,10 +1,11 @@
 // Import normalisers: any JSON value in, well-formed records out. A null
 // entry is dropped, an entry missing a required field is dropped, and every
-// other field falls back to its default.
+// other field falls back to its default. A time that no `Date` can hold counts as
+// missing: the views format every time they show.
 
 import { importedSessionTitle, listCaps, memoryKinds } from "./defaults";
 import { makeSession } from "./factories";
-import { clamp, fieldsOf, isNonBlankText, isNumber, isText, newestFirst, numberOr, oneOf, textOrNewId } from "./values";
+import { clamp, fieldsOf, isNonBlankText, isNumber, isText, isTime, newestFirst, oneOf, textOrNewId, timeOr } from "./values";
 import type {
   AgentActionLog,
   ChatMessage,
@@ -37,16 +38,20 @@ export function normaliseMessage(value: unknown): ChatMessage | undefined {
   if (value === null) return undefined;
   const v = fieldsOf(value);
   if ((v.role !== "user" && v.role !== "assistant") || !isText(v.content)) return undefined;
-  const attachments = entriesOf(v.attachments)
-    .map(normaliseAttachment)
-    .filter((a): a is ImageAttachment => a !== null);
-  return {
+  const message: ChatMessage = {
     id: textOrNewId(v.id),
     role: v.role,
     content: v.content,
-    timestamp: numberOr(v.timestamp, Date.now()),
-    ...(attachments.length > 0 ? { attachments } : {}),
+    timestamp: isTime(v.timestamp) ? v.timestamp : Date.now(),
   };
+  // Every window reads every message again at each re-read: no list is made for none.
+  if (Array.isArray(v.attachments) && v.attachments.length > 0) {
+    const attachments = entriesOf(v.attachments)
+      .map(normaliseAttachment)
+      .filter((a): a is ImageAttachment => a !== null);
+    if (attachments.length > 0) message.attachments = attachments;
+  }
+  return message;
 }
 
 export function normaliseMessages(value: unknown): ChatMessage[] {
@@ -58,7 +63,7 @@ export function normaliseMessages(value: unknown): ChatMessage[] {
 function normaliseSession(value: unknown): ChatSession {
   const v = fieldsOf(value);
   const messages = normaliseMessages(v.messages);
-  const createdAt = numberOr(v.createdAt, Date.now());
+  const createdAt = timeOr(v.createdAt, Date.now());
   const last = messages[messages.length - 1];
   const title = isText(v.title) && v.title !== ""
     ? v.title
@@ -70,7 +75,7 @@ function normaliseSession(value: unknown): ChatSession {
     title,
     messages,
     createdAt,
-    updatedAt: isNumber(v.updatedAt) ? v.updatedAt : last ? last.timestamp : createdAt,
+    updatedAt: isTime(v.updatedAt) ? v.updatedAt : last ? last.timestamp : createdAt,
   };
 }
 
@@ -92,14 +97,12 @@ export function normaliseTodos(value: unknown): TodoItem[] {
   for (const entry of entriesOf(value)) {
     const v = fieldsOf(entry);
     if (!isText(v.text)) continue;
-    todos.push({
-      id: textOrNewId(v.id),
-      text: v.text,
-      done: Boolean(v.done),
-      ...(isNumber(v.dueAt) ? { dueAt: v.dueAt } : {}),
-      createdAt: numberOr(v.createdAt, Date.now()),
-      ...(isNumber(v.notifiedAt) ? { notifiedAt: v.notifiedAt } : {}),
-    });
+    // Built key by key in the stored order; optional times only when they are times.
+    const todo: TodoItem = { id: textOrNewId(v.id), text: v.text, done: Boolean(v.done) } as TodoItem;
+    if (isTime(v.dueAt)) todo.dueAt = v.dueAt;
+    todo.createdAt = isTime(v.createdAt) ? v.createdAt : Date.now();
+    if (isTime(v.notifiedAt)) todo.notifiedAt = v.notifiedAt;
+    todos.push(todo);
   }
   return todos;
 }
@@ -119,8 +122,8 @@ export function normaliseMemories(value: unknown): MemoryItem[] {
       kind: normaliseMemoryKind(v.kind),
       content: v.content.trim(),
       confidence: isNumber(v.confidence) ? clamp(v.confidence, 0, 1) : 0.8,
-      createdAt: numberOr(v.createdAt, now),
-      updatedAt: numberOr(v.updatedAt, now),
+      createdAt: timeOr(v.createdAt, now),
+      updatedAt: timeOr(v.updatedAt, now),
     });
   }
   return newestFirst(memories, (m) => m.updatedAt).slice(0, listCaps.memories);
@@ -137,7 +140,7 @@ export function normaliseAgentLogs(value: unknown): AgentActionLog[] {
       status: v.status,
       summary: isText(v.summary) ? v.summary : "",
       source: v.source === "speech" ? "speech" : "dialog",
-      timestamp: numberOr(v.timestamp, Date.now()),
+      timestamp: timeOr(v.timestamp, Date.now()),
     });
   }
   return newestFirst(logs, (l) => l.timestamp).slice(0, listCaps.agentActionLogs);

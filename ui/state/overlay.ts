@@ -9,6 +9,8 @@ export function overlayNumbers<T extends object>(base: T, value: unknown): T {
   const next = { ...base } as Record<string, unknown>;
   if (!isDict(value)) return next as T;
   for (const [key, v] of Object.entries(value)) {
+    // Parsed JSON holds "__proto__" as a plain key; assigning it would swap the prototype.
+    if (key === "__proto__") continue;
     if (typeof next[key] === "number" && !isNumber(v)) continue;
     next[key] = v;
   }

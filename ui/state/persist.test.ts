@@ -48,7 +48,7 @@ describe("merge", () => {
     expect(merge({}, windowState()).pendingDialogDraft).toBeUndefined();
     expect(merge({ pendingDialogDraft: null }, windowState()).pendingDialogDraft).toBeUndefined();
     const draft = { id: "d2", text: "新", source: "speech", createdAt: 2 };
-    expect(merge({ pendingDialogDraft: draft }, windowState()).pendingDialogDraft).toBe(draft);
+    expect(merge({ pendingDialogDraft: draft }, windowState()).pendingDialogDraft).toEqual(draft);
   });
 
   it("gives each profile back the key held for its id", () => {

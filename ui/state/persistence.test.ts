@@ -138,6 +138,32 @@ describe("reading at creation", () => {
     expect(disk.writes).toEqual([]);
   });
 
+  it("drops a to-do of 50,000 nested lists from a value of this version and stores the repair at once", () => {
+    const disk = new SharedStorage();
+    const nested = "[".repeat(50_000) + "]".repeat(50_000);
+    disk.values.set(key, `{"state":{"todos":[${nested},{"id":"t","text":"留下","done":false,"createdAt":1}],"settings":{"onboardingDone":true}},"version":6}`);
+    const { store } = openWindow(disk);
+    expect(store.getState().todos.map((t) => t.text)).toEqual(["留下"]);
+    expect(writesTo(disk)).toHaveLength(1);
+    expect(disk.values.get(key)).not.toContain("[[");
+
+    // A change of another field carries the stored to-dos over: they must be storable.
+    store.getState().setMood(50);
+    store.getState().addTodo("新的");
+    const stored = JSON.parse(disk.values.get(key)!).state;
+    expect(stored.todos.map((t: { text: string }) => t.text)).toEqual(["留下", "新的"]);
+    expect(stored.petStats.mood).toBe(50);
+    expect(stored.settings.onboardingDone).toBe(true);
+  });
+
+  it("a value of this version that reads cleanly is not written back", () => {
+    const disk = new SharedStorage();
+    disk.values.set(key, JSON.stringify({ state: { todos: [{ id: "t", text: "x", done: false, createdAt: 9e15 }, [1]] }, version: 6 }));
+    const { store } = openWindow(disk);
+    expect(store.getState().todos).toHaveLength(1);
+    expect(disk.writes).toEqual([]);
+  });
+
   it.each([
     ["text that is not JSON", "{not json"],
     ["JSON without a state", "[1,2,3]"],

@@ -1,6 +1,6 @@
 import { aiApiModes, aiProviderIds, defaultAiProfile, defaultAiProfileId } from "./defaults";
 import { copyProfile } from "./factories";
-import { cleanBaseUrl, fieldsOf, isNonBlankText, isText, newId, oneOf } from "./values";
+import { cleanBaseUrl, fieldsOf, isNonBlankText, isText, newId, oneOf, textOr } from "./values";
 import type { AiProfile, AppSettings, FlatAiKey } from "./types";
 
 export const flatAiKeys: readonly FlatAiKey[] = [
@@ -44,15 +44,21 @@ export function applyProfile(settings: AppSettings, profile: AiProfile): AppSett
   };
 }
 
-export function normaliseProfile(value: unknown, fallback: AiProfile = copyProfile(defaultAiProfile)): AiProfile {
+/** `reading` as in `normaliseSettings`: stored texts stay as the pages stored them, blank or not. */
+export function normaliseProfile(
+  value: unknown,
+  fallback: AiProfile = copyProfile(defaultAiProfile),
+  reading: "import" | "stored" = "import",
+): AiProfile {
   const v = fieldsOf(value);
+  const stored = reading === "stored";
   return {
     id: isText(v.id) && v.id !== "" ? v.id : newId(),
-    name: isNonBlankText(v.name) ? v.name.trim() : fallback.name,
+    name: stored && isText(v.name) ? v.name : isNonBlankText(v.name) ? v.name.trim() : fallback.name,
     aiProvider: oneOf(v.aiProvider, aiProviderIds) ? v.aiProvider : fallback.aiProvider,
-    apiKey: v.apiKey !== undefined && v.apiKey !== null ? (v.apiKey as string) : fallback.apiKey,
-    baseUrl: isText(v.baseUrl) ? cleanBaseUrl(v.baseUrl) : fallback.baseUrl,
-    model: isText(v.model) ? v.model.trim() : fallback.model,
+    apiKey: v.apiKey === undefined || v.apiKey === null ? fallback.apiKey : textOr(v.apiKey, ""),
+    baseUrl: isText(v.baseUrl) ? (stored ? v.baseUrl : cleanBaseUrl(v.baseUrl)) : fallback.baseUrl,
+    model: isText(v.model) ? (stored ? v.model : v.model.trim()) : fallback.model,
     favoriteModels: modelList(v.favoriteModels) ?? [...fallback.favoriteModels],
     aiApiMode: oneOf(v.aiApiMode, aiApiModes) ? v.aiApiMode : fallback.aiApiMode,
   };

@@ -25,6 +25,29 @@ export function numberOr(value: unknown, fallback: number): number {
   return isNumber(value) ? value : fallback;
 }
 
+/** The largest distance from the epoch a `Date` can hold, in milliseconds either way. */
+export const maxTime = 8.64e15;
+
+/**
+ * A time a view can format: any other number makes `Intl.DateTimeFormat` throw and every
+ * `Date` getter give NaN, which blanks the view that draws it.
+ */
+export function isTime(value: unknown): value is number {
+  return isNumber(value) && Math.abs(value) <= maxTime;
+}
+
+export function timeOr(value: unknown, fallback: number): number {
+  return isTime(value) ? value : fallback;
+}
+
+export function textOr(value: unknown, fallback: string): string {
+  return isText(value) ? value : fallback;
+}
+
+export function flagOr(value: unknown, fallback: boolean): boolean {
+  return typeof value === "boolean" ? value : fallback;
+}
+
 export function isBlank(text: string): boolean {
   return text.trim() === "";
 }

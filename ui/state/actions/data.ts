@@ -1,8 +1,7 @@
-import { defaultPomodoro } from "../defaults";
 import { copyDefaultSettings, makeChatState, makePetEvent, makePetStats, makePomodoro } from "../factories";
 import { normaliseMemories, normaliseMessages, normaliseSessions, normaliseTodos } from "../normaliseRecords";
 import { normaliseSettings } from "../normaliseSettings";
-import { overlayNumbers } from "../overlay";
+import { normalisePetStats, normalisePomodoro } from "../normaliseTimer";
 import { isDict } from "../values";
 import type { AppState } from "../types";
 import type { Change } from "./change";
@@ -19,8 +18,8 @@ export function importBackup(s: AppState, document: unknown): Change {
     todos: normaliseTodos(doc.todos),
     memories: normaliseMemories(doc.memories),
     settings: normaliseSettings(doc.settings),
-    petStats: overlayNumbers(s.petStats, doc.petStats),
-    pomodoro: { ...overlayNumbers(defaultPomodoro, doc.pomodoro), running: false },
+    petStats: normalisePetStats(doc.petStats, s.petStats),
+    pomodoro: { ...normalisePomodoro(doc.pomodoro), running: false },
     petEvent: makePetEvent("数据已导入恢复"),
   };
 }

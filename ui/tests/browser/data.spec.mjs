@@ -215,3 +215,27 @@ export async function dataPageCleanUpsAskTheirQuestions({ page, url }) {
   await page.waitForFunction(() => !window.__shell || window.__shell.calls.every((c) => c.name !== "reset_onboarding"));
   await page.getByRole("heading", { name: "基础" }).waitFor();
 }
+
+// Nesting the serialiser cannot take is refused too, but this browser's serialiser takes any
+// depth: that refusal is tested in the unit tests and against the program's own web view.
+export async function dataPageRefusesAnImportWebStorageCannotHold({ page, url, consoleErrors }) {
+  await openData(page, url, { state: seeded });
+  const before = await page.evaluate(() => localStorage.getItem("pebblo-store"));
+  const questions = answerQuestions(page, true);
+  // More than web storage holds, without any image: the text says so and names no image.
+  const sessions = Array.from({ length: 100_000 }, (_, i) => ({ id: `s${i}`, title: `导入的第 ${i} 个会话`, createdAt: 1, updatedAt: 1, messages: [] }));
+  await importText(page, JSON.stringify({ sessions }));
+  await page.waitForFunction(() => window.__pebbloKeySync.store.getState().sessions.length === 1);
+  const until = Date.now() + 5000;
+  while (questions.asked.length < 2 && Date.now() < until) await page.waitForTimeout(50);
+  questions.stop();
+  assert.deepEqual(questions.asked, [
+    ["confirm", "导入会覆盖当前对话、待办和设置，确认继续？"],
+    ["alert", "导入失败：备份的内容太多，超出了本地存储空间，没有导入任何内容。"],
+  ]);
+  assert.equal(await page.evaluate(() => localStorage.getItem("pebblo-store")), before, "nothing stored");
+  assert.deepEqual(await page.evaluate(() => window.__pebbloKeySync.store.getState().sessions.map((s) => s.title)), ["旧会话"]);
+  // The failed write is also the storage notice's, which logs it.
+  assert.ok(consoleErrors.length > 0);
+  consoleErrors.length = 0;
+}
