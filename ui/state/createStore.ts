@@ -36,7 +36,11 @@ export function createAppStore({ storage: open, problems = createStorageProblems
     persist<AppStore, [], [], PersistedState>(
       (set, get) => {
         read = get;
-        const actions = bindActions(set, get);
+        const catchUp = (state: AppStore): AppStore => {
+          const stored = storage.catchUp(partialize(state));
+          return stored ? merge(stored, state) : state;
+        };
+        const actions = bindActions(set, catchUp);
         const { factoryReset, importBackup } = actions;
         // Everything else refuses to write over a stored value it could not keep; these two are
         // the way out the storage notice offers.
