@@ -78,7 +78,7 @@ describe("Anthropic client", () => {
     // The stream breaks off after the text's delta: an error event in place of the rest.
     server.enqueue({
       chunks: [
-        ...chunks.slice(0, 3),
+        ...chunks!.slice(0, 3),
         'event: error\ndata: {"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}}\n\n',
       ],
     });

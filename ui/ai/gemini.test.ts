@@ -105,9 +105,9 @@ describe("Gemini client", () => {
   it("ends the reply with the error an event carries, after the text before it", async () => {
     server.enqueue({
       chunks: [
-        ...geminiStream(["前半"]).chunks,
+        ...geminiStream(["前半"]).chunks!,
         'data: {"error":{"code":503,"message":"The model is overloaded.","status":"UNAVAILABLE"}}\r\n\r\n',
-        ...geminiStream(["不该有"]).chunks,
+        ...geminiStream(["不该有"]).chunks!,
       ],
     });
     const outcome = await collect(streamChatReply("问", [], gemini()));
