@@ -32,13 +32,17 @@ export interface StoreOptions {
 export function createAppStore({ storage: open, problems = createStorageProblems() }: StoreOptions) {
   const storage = createStoreStorage(open, problems);
   let read: () => AppStore | undefined = () => undefined;
-  return create<AppStore>()(
+  let settingsTakenOver = 0;
+  const hook = create<AppStore>()(
     persist<AppStore, [], [], PersistedState>(
       (set, get) => {
         read = get;
         const catchUp = (state: AppStore): AppStore => {
           const stored = storage.catchUp(partialize(state));
-          return stored ? merge(stored, state) : state;
+          if (!stored) return state;
+          const next = merge(stored, state);
+          if (next.settings !== state.settings) settingsTakenOver++;
+          return next;
         };
         const actions = bindActions(set, catchUp);
         const { factoryReset, importBackup } = actions;
@@ -62,6 +66,13 @@ export function createAppStore({ storage: open, problems = createStorageProblems
       },
     ),
   );
+  return Object.assign(hook, {
+    /**
+     * How often an action took other windows' stored settings over before their storage event
+     * arrived; the key sync reloads the keys for those as it does for a re-read that changed them.
+     */
+    settingsTakenOver: () => settingsTakenOver,
+  });
 }
 
 export type AppStoreHook = ReturnType<typeof createAppStore>;

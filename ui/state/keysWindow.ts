@@ -5,7 +5,6 @@
 // also when that is empty, so a key cleared elsewhere stays cleared.
 
 import { defaultAiProfileId } from "./defaults";
-import { storedSettings } from "./persist";
 import { allOrFirstFailure, apiKeyName, profileKey, profilesOf, readSecret, storeSecret } from "./apiKeys";
 import { isInApp } from "../app/bridge";
 import type { AppStoreHook } from "./createStore";
@@ -38,8 +37,7 @@ export interface WindowKeys {
 export function createWindowKeys(store: AppStoreHook): WindowKeys {
   // Per profile id: the key last read from or written to the credential store by this window.
   const settled = new Map<string, string>();
-  // The stored settings when a storage event last reloaded the keys.
-  let keysLoadedFor: string | null = null;
+  let takenOverSeen = store.settingsTakenOver();
 
   function baseline(id: string): string {
     return settled.get(id) ?? "";
@@ -125,14 +123,15 @@ export function createWindowKeys(store: AppStoreHook): WindowKeys {
     loadAllKeys,
     syncFromStorage: () => rereadStore(store),
     async followStorage() {
+      // The merge keeps the settings object when the stored settings are the ones this window
+      // holds, so a new object means another window changed them. An action of this window may
+      // have taken them over already, just before the event arrived; that counts the same.
+      const before = store.getState().settings;
       await rereadStore(store);
-      // Compared with the settings of the last load, not with those before this re-read: an
-      // action of this window may have taken the other window's settings over already, just
-      // before the event arrived.
-      const stored = JSON.stringify(storedSettings(store.getState().settings));
-      if (stored === keysLoadedFor) return;
-      keysLoadedFor = stored;
-      await loadAllKeys();
+      const takenOver = store.settingsTakenOver();
+      const caughtUp = takenOver !== takenOverSeen;
+      takenOverSeen = takenOver;
+      if (store.getState().settings !== before || caughtUp) await loadAllKeys();
     },
     async deleteAllProfileKeys(settings) {
       if (!isInApp()) return;
