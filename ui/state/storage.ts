@@ -325,8 +325,10 @@ export function createStoreStorage(open: () => WebStorage | null | undefined, pr
           if (was !== undefined) shared.set(field, was);
         } else {
           // Where both changed a field, the stored change stands: ours was never stored.
-          if (stored !== undefined) taken.set(field, stored);
-          if (stored !== undefined) shared.set(field, stored);
+          if (stored !== undefined) {
+            taken.set(field, stored);
+            shared.set(field, stored);
+          }
         }
       }
       synced = shared;

@@ -36,7 +36,7 @@ export interface StorageProblems {
   saved(): void;
 }
 
-// The kinds of a write that stored none of the change.
+// The kinds of a write of this window that stored none of the change.
 const lostKinds = new Set<StorageProblemKind>(["unavailable", "notSaved", "writeFailed", "unreadableKept"]);
 
 export function createStorageProblems(): StorageProblems {
@@ -73,8 +73,9 @@ export function createStorageProblems(): StorageProblems {
     saved() {
       lastWriteLost = false;
       dismissed.clear();
-      // Dropped images stay dropped, so that notice stays true after later writes.
-      if (problem && problem.kind !== "imagesNotSaved") publish(null);
+      // Dropped images stay dropped, so that notice stays true after later writes; a problem
+      // found outside this window's writes is not answered by one either.
+      if (problem && lostKinds.has(problem.kind)) publish(null);
     },
   };
 }
