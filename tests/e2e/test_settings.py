@@ -181,3 +181,45 @@ class TestAcrossWindows(SettingsCase):
         self.wait_visible(ctl, "settings", visible=False)
         self.open_settings(ctl)
         self.assertEqual(ctl.eval("settings", CURRENT_PAGE), "🔌MCP")
+
+
+# A value too deep for the serialiser reaches the store, as a hostile import once did; the
+# window's writes cannot be stored while it holds it. It sits under a key no page draws.
+DEEP_THEN_TYPE_AND_SAVE = HELPERS + """
+  let deep = [];
+  for (let i = 0; i < 200000; i++) deep = [deep];
+  window.__pebbloKeySync.store.getState().updateSettings({ e2eDeep: deep });
+  return fill(FIELD, "南昌") && press("保存设置");
+"""
+UNDEEP = "window.__pebbloKeySync.store.getState().updateSettings({ e2eDeep: undefined }); return true;"
+NOTICE = 'return document.querySelector("[data-testid=storage-problem]")?.textContent ?? null;'
+SAVE_TEXT = HELPERS + """
+  const button = [...document.querySelectorAll("button")].find((b) => /保存设置|已保存|未能保存/.test(b.textContent));
+  return button?.textContent ?? null;
+"""
+STORED_CITY = 'return JSON.parse(localStorage.getItem("pebblo-store")).state.settings.city;'
+CITY_FIELD = 'input[placeholder="例如：南昌"]'
+
+
+class TestAWriteThatThrows(SettingsCase):
+    def test_the_notice_shows_and_the_save_fails_until_a_write_goes_through(self):
+        program, ctl = self.launch(onboarded=True)
+        self.open_settings(ctl)
+        self.act(ctl, "settings", fill(CITY_FIELD, "杭州"), "the city field")
+        wait_until(lambda: ctl.eval("settings", STORED_CITY) == "杭州", 5, message="the city stored")
+
+        # In one turn, so that no re-read after another window's write takes the value away first.
+        self.assertTrue(ctl.eval("settings", DEEP_THEN_TYPE_AND_SAVE.replace("FIELD", js(CITY_FIELD)), timeout=30))
+        notice = wait_until(lambda: ctl.eval("settings", NOTICE), 5, message="the storage notice")
+        self.assertTrue(notice.startswith("本地数据写入失败，最近的更改没有保存：RangeError"), notice)
+        wait_until(lambda: ctl.eval("settings", SAVE_TEXT) == "✗ 未能保存", 5, message="the save's failure")
+        self.assertEqual(ctl.eval("settings", STORED_CITY), "杭州")
+
+        # Without the deep value the window's writes go through: the notice goes and the save ticks.
+        self.assertTrue(ctl.eval("settings", UNDEEP))
+        self.act(ctl, "settings", fill(CITY_FIELD, "南昌"), "the city field")
+        wait_until(lambda: ctl.eval("settings", STORED_CITY) == "南昌", 5, message="the city stored")
+        wait_until(lambda: ctl.eval("settings", NOTICE) is None, 5, message="the notice gone")
+        wait_until(lambda: ctl.eval("settings", SAVE_TEXT) == "保存设置", 5, message="the button back")
+        self.act(ctl, "settings", press("保存设置"), "保存设置 again")
+        wait_until(lambda: ctl.eval("settings", SAVE_TEXT) == "✓ 已保存", 5, message="the tick")
