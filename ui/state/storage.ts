@@ -47,12 +47,42 @@ type Fields = Map<StoredField, unknown>;
 // value's text can be kept by identity: a pomodoro tick then serialises the
 // timer alone, not every session with its images.
 const texts = new WeakMap<object, string>();
+// And a value the serialiser refused is refused again at once: nesting too deep for it takes
+// seconds to walk to the stack's end, and every later write would walk it again. The refused
+// member is remembered too, since each change of a record copies it into a new one.
+const refusals = new WeakMap<object, unknown>();
+
+function members(value: object): unknown[] {
+  return Array.isArray(value) ? value : Object.values(value);
+}
+
+function refusedMember(value: object): unknown {
+  for (const member of members(value)) {
+    if (typeof member === "object" && member !== null && refusals.has(member)) return refusals.get(member);
+  }
+  return undefined;
+}
 
 function textOf(value: unknown): string {
   if (typeof value !== "object" || value === null) return JSON.stringify(value);
   let text = texts.get(value);
   if (text === undefined) {
-    text = JSON.stringify(value);
+    const refused = refusals.get(value) ?? refusedMember(value);
+    if (refused !== undefined) throw refused;
+    try {
+      text = JSON.stringify(value);
+    } catch (error) {
+      refusals.set(value, error);
+      for (const member of members(value)) {
+        if (typeof member !== "object" || member === null) continue;
+        try {
+          JSON.stringify(member);
+        } catch {
+          refusals.set(member, error);
+        }
+      }
+      throw error;
+    }
     texts.set(value, text);
   }
   return text;
