@@ -181,3 +181,55 @@ class TestAcrossWindows(SettingsCase):
         self.wait_visible(ctl, "settings", visible=False)
         self.open_settings(ctl)
         self.assertEqual(ctl.eval("settings", CURRENT_PAGE), "🔌MCP")
+
+
+# A value the serialiser cannot take reaches the store (a hostile import's nesting once did;
+# a BigInt fails the same way, at once); the window's writes cannot be stored while it holds
+# it. It sits under a key no page draws.
+# Every text the save button takes from now on: a tick or a failure lasts two seconds only.
+WATCH_SAVE = """
+  window.__e2eSaveTexts = [];
+  const read = () => {
+    const button = [...document.querySelectorAll("button")].find((b) => /保存设置|已保存|未能保存/.test(b.textContent));
+    if (button && window.__e2eSaveTexts.at(-1) !== button.textContent) window.__e2eSaveTexts.push(button.textContent);
+  };
+  new MutationObserver(read).observe(document.body, { subtree: true, childList: true, characterData: true });
+  return true;
+"""
+SAVE_OUTCOMES = 'return window.__e2eSaveTexts.filter((t) => t !== "保存设置");'
+UNWRITABLE_THEN_TYPE_AND_SAVE = HELPERS + """
+  window.__pebbloKeySync.store.getState().updateSettings({ e2eUnwritable: 10n ** 30n });
+  return fill(FIELD, "南昌") && press("保存设置");
+"""
+WRITABLE = "window.__pebbloKeySync.store.getState().updateSettings({ e2eUnwritable: undefined }); return true;"
+NOTICE = 'return document.querySelector("[data-testid=storage-problem]")?.textContent ?? null;'
+STORED_CITY = 'return JSON.parse(localStorage.getItem("pebblo-store")).state.settings.city;'
+CITY_FIELD = 'input[placeholder="例如：南昌"]'
+
+
+class TestAWriteThatThrows(SettingsCase):
+    def test_the_notice_shows_and_the_save_fails_until_a_write_goes_through(self):
+        program, ctl = self.launch(onboarded=True)
+        self.open_settings(ctl)
+        self.act(ctl, "settings", fill(CITY_FIELD, "杭州"), "the city field")
+        wait_until(lambda: ctl.eval("settings", STORED_CITY) == "杭州", 5, message="the city stored")
+
+        # In one turn, so that no re-read after another window's write takes the value away first.
+        self.assertTrue(ctl.eval("settings", WATCH_SAVE))
+        self.assertTrue(ctl.eval("settings", UNWRITABLE_THEN_TYPE_AND_SAVE.replace("FIELD", js(CITY_FIELD)), timeout=30))
+        notice = wait_until(lambda: ctl.eval("settings", NOTICE), 5, message="the storage notice")
+        self.assertTrue(notice.startswith("本地数据写入失败，最近的更改没有保存：TypeError: "), notice)
+        # The save waits for the keyring and the window commands before it shows its outcome.
+        outcomes = wait_until(lambda: ctl.eval("settings", SAVE_OUTCOMES), 30, message="the save's outcome")
+        self.assertEqual(outcomes[0], "✗ 未能保存")
+        self.assertEqual(ctl.eval("settings", STORED_CITY), "杭州")
+
+        # Without that value the window's writes go through: the notice goes and the save ticks.
+        self.assertTrue(ctl.eval("settings", WRITABLE))
+        self.act(ctl, "settings", fill(CITY_FIELD, "南昌"), "the city field")
+        wait_until(lambda: ctl.eval("settings", STORED_CITY) == "南昌", 5, message="the city stored")
+        wait_until(lambda: ctl.eval("settings", NOTICE) is None, 5, message="the notice gone")
+        self.assertTrue(ctl.eval("settings", WATCH_SAVE))
+        self.act(ctl, "settings", press("保存设置"), "保存设置 again")
+        outcomes = wait_until(lambda: ctl.eval("settings", SAVE_OUTCOMES), 30, message="the save's outcome")
+        self.assertEqual(outcomes[0], "✓ 已保存")

@@ -50,3 +50,49 @@ class TestStoreSync(ProgramCase):
                 for label in LABELS:
                     wait_until(lambda: ctl.eval(label, HELD_TODOS) == [text], 1.0,
                                message=f"{label} holds the to-do written by {writer}")
+
+
+# Each writer adds a to-do of its own every 50 ms; the page remembers what it added.
+START_WRITERS = """
+  window.__e2eAdded = [];
+  window.__e2eWriters = NAMES.map((name) => {
+    let n = 0;
+    return setInterval(() => {
+      const text = `${name} ${n++}`;
+      window.__pebbloKeySync.store.getState().addTodo(text);
+      window.__e2eAdded.push(text);
+    }, 50);
+  });
+  return true;
+"""
+STOP_WRITERS = "window.__e2eWriters.forEach(clearInterval); return window.__e2eAdded;"
+HELD_COUNT = "return window.__pebbloKeySync.store.getState().todos.length;"
+
+
+class TestManyWriters(ProgramCase):
+    def test_ten_writers_over_the_six_windows_for_a_minute_lose_nothing(self):
+        program, ctl = self.launch(onboarded=True)
+        writers = {label: [f"{label}-{i}" for i in range(2 if n < 4 else 1)] for n, label in enumerate(LABELS)}
+        self.assertEqual(sum(len(w) for w in writers.values()), 10)
+        for label in LABELS:
+            wait_until(lambda: ctl.eval(label, HOOKED, timeout=30), 30, message=f"the store of {label}")
+        for label, names in writers.items():
+            self.assertTrue(ctl.eval(label, START_WRITERS.replace("NAMES", js(names))))
+        time.sleep(60)
+        added = []
+        for label in LABELS:
+            added += ctl.eval(label, STOP_WRITERS, timeout=30)
+        stored = ctl.eval("pet", STORED_TODOS, timeout=30)
+        lost = sorted(set(added) - set(stored))
+        self.assertEqual((len(added), len(lost), lost[:5]), (len(added), 0, []),
+                         f"{len(stored)} of {len(added)} kept")
+        self.assertEqual(len(stored), len(set(stored)), "no to-do stored twice")
+        # Each writer's own to-dos keep their order.
+        for names in writers.values():
+            for name in names:
+                mine = [t for t in stored if t.rsplit(" ", 1)[0] == name]
+                self.assertEqual(mine, [f"{name} {i}" for i in range(len(mine))], name)
+        for label in LABELS:
+            wait_until(lambda: ctl.eval(label, HELD_COUNT, timeout=30) == len(stored), 30,
+                       message=f"{label} holds all {len(stored)} to-dos")
+            self.assertEqual(ctl.eval(label, HELD_TODOS, timeout=30), stored, label)

@@ -73,6 +73,20 @@ describe("Anthropic client", () => {
     ]);
   });
 
+  it("ends the reply with the error event that follows the text", async () => {
+    const { chunks } = anthropicStream(["前半"]);
+    // The stream breaks off after the text's delta: an error event in place of the rest.
+    server.enqueue({
+      chunks: [
+        ...chunks!.slice(0, 3),
+        'event: error\ndata: {"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}}\n\n',
+      ],
+    });
+    const outcome = await collect(streamChatReply("问", [], claude()));
+    expect(outcome.pieces).toEqual(["前半"]);
+    expect(outcome.error?.message).toMatch(/Overloaded/);
+  });
+
   it("warns without a key and sends nothing", async () => {
     const outcome = await collect(streamChatReply("问", [], claude({ apiKey: "" })));
     expect(outcome.pieces).toEqual(["⚠️ 请先在设置中填写 Claude API Key"]);

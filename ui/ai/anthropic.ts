@@ -1,5 +1,6 @@
 import type Anthropic from "@anthropic-ai/sdk";
 import { trimHistory } from "../state/history";
+import { exposeForTests } from "../state/keysTestHook";
 import type { AppSettings } from "../state/types";
 import { abortError, isAbortError } from "./errors";
 import { providerOf } from "./providers";
@@ -30,6 +31,8 @@ export function setAnthropicBaseUrlForTests(url: string | null): void {
   testBaseUrl = url ?? undefined;
   cached = undefined;
 }
+
+exposeForTests("__pebbloAnthropicForTests", { setBaseUrl: setAnthropicBaseUrlForTests });
 
 export async function getAnthropicClient(apiKey: string): Promise<Anthropic> {
   const { default: Anthropic } = await loadLibrary();

@@ -102,6 +102,19 @@ describe("Gemini client", () => {
     expect(outcome.error).toMatchObject({ name: "AbortError", message: "请求已停止" });
   });
 
+  it("ends the reply with the error an event carries, after the text before it", async () => {
+    server.enqueue({
+      chunks: [
+        ...geminiStream(["前半"]).chunks!,
+        'data: {"error":{"code":503,"message":"The model is overloaded.","status":"UNAVAILABLE"}}\r\n\r\n',
+        ...geminiStream(["不该有"]).chunks!,
+      ],
+    });
+    const outcome = await collect(streamChatReply("问", [], gemini()));
+    expect(outcome.pieces).toEqual(["前半"]);
+    expect(outcome.error?.message).toBe("The model is overloaded.");
+  });
+
   it("never shows the key when the request cannot be made", async () => {
     const outcome = await collect(streamChatReply("问", [], gemini({ baseUrl: "http://[bad host", apiKey: "AIzaSECRET" })));
     expect(outcome.error).toBeInstanceOf(Error);

@@ -3,6 +3,7 @@ import type { AppSettings } from "../state/types";
 import { abortError, friendlyError, isAbortError } from "./errors";
 import { providerOf, rawBase } from "./providers";
 import { sseDataPayloads } from "./sse";
+import { StreamFailure, streamFailure } from "./streamFailure";
 import { buildSystemPrompt } from "./systemPrompt";
 import type { HistoryMessage, PendingImage, TextPieces } from "./types";
 import { wellFormedValue } from "../state/textCut";
@@ -117,9 +118,15 @@ export async function* geminiClient(
     }
     if (!response.body) return;
     // Gemini ends every event with a line feed; an unfinished last line is dropped.
-    for await (const payload of sseDataPayloads(bodyText(response.body), { keepTail: false })) {
-      const piece = candidateText(JSON.parse(payload));
-      if (piece !== "") yield piece;
+    for await (const { data, event } of sseDataPayloads(bodyText(response.body), { keepTail: false })) {
+      const value: unknown = JSON.parse(data);
+      const piece = candidateText(value);
+      if (piece !== "") {
+        yield piece;
+        continue;
+      }
+      const failure = streamFailure(value, event, data);
+      if (failure !== null) throw new StreamFailure(failure);
     }
   } catch (error) {
     throw signal?.aborted || isAbortError(error) ? abortError() : redacted(error, apiKey);

@@ -175,14 +175,17 @@ describe("sending a message", () => {
     expect(extract).not.toHaveBeenCalled();
   });
 
-  it.each([
-    ["an error with a message", new Error("DeepSeek API Key 无效或没有权限"), "⚠️ DeepSeek API Key 无效或没有权限"],
-    ["a bare text", "网络请求失败：连接被拒绝", "⚠️ 网络请求失败：连接被拒绝"],
-  ])("shows a failed reply: %s", async (_name, error, stored) => {
+  it.each<[string, string[], unknown, string]>([
+    ["an error with a message", [], new Error("DeepSeek API Key 无效或没有权限"), "⚠️ DeepSeek API Key 无效或没有权限"],
+    ["a bare text", [], "网络请求失败：连接被拒绝", "⚠️ 网络请求失败：连接被拒绝"],
+    ["a break after text keeps the text shown", ["断开", "前"], new Error("failed to read response: connection reset"), "断开前\n\n⚠️ failed to read response: connection reset"],
+    ["an error event after text keeps the text shown", ["前半"], new Error("Overloaded"), "前半\n\n⚠️ Overloaded"],
+    ["blank text before the failure is not kept", [" "], new Error("上游超时"), "⚠️ 上游超时"],
+  ])("shows a failed reply: %s", async (_name, pieces, error, stored) => {
     await show();
     const reply = scriptedReply();
     await send("你好");
-    await reply.piece("半");
+    for (const piece of pieces) await reply.piece(piece);
     await reply.fail(error);
     expect(contents()).toEqual(["你好", stored]);
     expect(state().isLoading).toBe(false);

@@ -34,8 +34,13 @@ export function stoppedReply(partial: string): string {
   return `${partial === "" ? stoppedEmpty : partial}\n\n${stoppedMark}`;
 }
 
-export function failedReply(error: unknown): string {
-  return `⚠️ ${errorMessage(error)}`;
+/**
+ * A reply that broke off keeps what was shown before the warning: the user was reading it,
+ * and it is the only copy.
+ */
+export function failedReply(error: unknown, partial = ""): string {
+  const warning = `⚠️ ${errorMessage(error)}`;
+  return partial.trim() === "" ? warning : `${partial}\n\n${warning}`;
 }
 
 const attachmentMarkers = /\n\n(?:\[已附加图片\]|\[已附加文件：[^\]\n]+\])/g;

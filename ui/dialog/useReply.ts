@@ -84,7 +84,8 @@ export function useReply() {
         if (text.trim() !== "") rememberInBackground(request.text, text);
       }
     } catch (error) {
-      storeReply(request.sessionId, reply.stopped || isAbortError(error) ? stoppedReply(text) : failedReply(error));
+      // No growth and no memories for a reply that did not finish.
+      storeReply(request.sessionId, reply.stopped || isAbortError(error) ? stoppedReply(text) : failedReply(error, text));
     } finally {
       // A newer reply that replaced this one owns the loading flag and the streamed text now.
       if (running.current === reply) {

@@ -322,6 +322,15 @@ describe("sendSpeechInput", () => {
       "连接失败：boom",
     ],
     ["a router that throws", () => route.mockRejectedValueOnce("离线"), "连接失败：离线"],
+    [
+      "a stream that breaks after text, keeping the text shown",
+      () =>
+        stream.mockImplementationOnce(async function* () {
+          yield "断开前";
+          throw new Error("failed to read response: reset");
+        }),
+      "断开前\n\n连接失败：failed to read response: reset",
+    ],
   ])("answers %s with its text", async (_, arrange, text) => {
     await open().then((b) => b.say("你好"));
     arrange();

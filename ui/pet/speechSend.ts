@@ -25,6 +25,10 @@ export interface SpeechAnswerHooks {
   confirm(question: string): Promise<boolean>;
 }
 
+function failedText(error: unknown): string {
+  return `连接失败：${errorMessage(error)}`;
+}
+
 function storeAssistant(content: string): void {
   useAppStore.getState().addMessage({ role: "assistant", content });
 }
@@ -63,9 +67,18 @@ async function answerWithTools(text: string, hooks: SpeechAnswerHooks): Promise<
 async function answerWithAi(text: string, history: HistoryMessage[], hooks: SpeechAnswerHooks): Promise<void> {
   const { memories, settings } = useAppStore.getState();
   let reply = "";
-  for await (const piece of streamChatReply(wrapUserInput(text, memories), history, settings)) {
-    reply += piece;
-    hooks.show(reply, true);
+  try {
+    for await (const piece of streamChatReply(wrapUserInput(text, memories), history, settings)) {
+      reply += piece;
+      hooks.show(reply, true);
+    }
+  } catch (error) {
+    if (reply.trim() === "") throw error;
+    // Broken off after part of it was shown: that part stays, with the failure under it.
+    const broken = `${reply.trim()}\n\n${failedText(error)}`;
+    hooks.show(broken, false);
+    storeAssistant(broken);
+    return;
   }
   const final = reply.trim() === "" ? emptyReply : reply.trim();
   hooks.show(final, false);
@@ -96,7 +109,7 @@ export async function answerSpeechInput(text: string, hooks: SpeechAnswerHooks):
     if (await answerWithTools(text, hooks)) return;
     await answerWithAi(text, history, hooks);
   } catch (error) {
-    const failed = `连接失败：${errorMessage(error)}`;
+    const failed = failedText(error);
     hooks.show(failed, false);
     storeAssistant(failed);
   }

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { storageProblems, type StorageProblems } from "../state/storageProblem";
 import { useAppStore } from "../state/store";
 import type { SettingsPageId } from "./pageTypes";
 import { saveSettings } from "./saveSettings";
@@ -6,18 +7,27 @@ import { settingsPages } from "./settingsPages";
 
 const tickMs = 2000;
 const savedColor = "#1D9E75";
+const failedColor = "#D85A30";
+export const saveFailedText = "✗ 未能保存";
 
-/** The save button's tick: shown for a while after each save, restarted by the next one. */
-function useSavedTick(): [boolean, () => void] {
-  const [saved, setSaved] = useState(false);
+type SaveOutcome = "saved" | "failed" | null;
+
+/**
+ * The save button's tick: shown for a while after each save, restarted by the next one. The
+ * pages have stored every change as it was made; when this window's last write stored nothing
+ * (a full storage, a value it cannot serialise) the button says so instead, and the storage
+ * notice tells why.
+ */
+function useSavedTick(problems: StorageProblems): [SaveOutcome, () => void] {
+  const [outcome, setOutcome] = useState<SaveOutcome>(null);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   useEffect(() => () => clearTimeout(timer.current), []);
   const show = () => {
     clearTimeout(timer.current);
-    setSaved(true);
-    timer.current = setTimeout(() => setSaved(false), tickMs);
+    setOutcome(problems.unsaved() ? "failed" : "saved");
+    timer.current = setTimeout(() => setOutcome(null), tickMs);
   };
-  return [saved, show];
+  return [outcome, show];
 }
 
 /**
@@ -26,12 +36,15 @@ function useSavedTick(): [boolean, () => void] {
  */
 export function SettingsWindow() {
   const [pageId, setPageId] = useState<SettingsPageId>("basic");
-  const [saved, showSavedTick] = useSavedTick();
+  const [outcome, showSavedTick] = useSavedTick(storageProblems);
   const themeColor = useAppStore((state) => state.settings.themeColor);
   const entry = settingsPages.find((p) => p.id === pageId) ?? settingsPages[0];
   const { Page } = entry;
 
   const save = async () => {
+    // Written once more now: a change that an earlier write could not store is tried again,
+    // and the outcome of that write is what the button shows.
+    useAppStore.setState({});
     await saveSettings(useAppStore.getState().settings);
     showSavedTick();
   };
@@ -102,12 +115,12 @@ export function SettingsWindow() {
               fontSize: 13,
               fontWeight: 600,
               color: "#fff",
-              background: saved ? savedColor : themeColor,
+              background: outcome === "saved" ? savedColor : outcome === "failed" ? failedColor : themeColor,
               transition: "background 0.3s",
               cursor: "pointer",
             }}
           >
-            {saved ? "✓ 已保存" : "保存设置"}
+            {outcome === "saved" ? "✓ 已保存" : outcome === "failed" ? saveFailedText : "保存设置"}
           </button>
         </div>
       </div>

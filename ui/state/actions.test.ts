@@ -225,6 +225,18 @@ const rows: Row[] = [
     check: (stored) => expect(stored.todos[0].notifiedAt).toBe(T),
   },
   {
+    name: "markTodosNotified marks the listed ones at one time and keeps an earlier time",
+    arrange: (s) => {
+      s().addTodo("a", T);
+      s().addTodo("b", T);
+      s().addTodo("c", T);
+      s().markTodoNotified("id-3");
+      vi.setSystemTime(T + 1000);
+    },
+    act: (s) => s.markTodosNotified(["id-2", "id-3", "unknown"]),
+    check: (stored) => expect(stored.todos.map((t) => t.notifiedAt)).toEqual([T + 1000, T, undefined]),
+  },
+  {
     name: "snoozeTodo without minutes is ten minutes and clears the reminder",
     arrange: (s) => {
       s().addTodo("x", T - 5);

@@ -32,13 +32,21 @@ export interface StoreOptions {
 export function createAppStore({ storage: open, problems = createStorageProblems() }: StoreOptions) {
   const storage = createStoreStorage(open, problems);
   let read: () => AppStore | undefined = () => undefined;
+  let settingsTakenOver = 0;
   let created = false;
   let repair = false;
-  return create<AppStore>()(
+  const hook = create<AppStore>()(
     persist<AppStore, [], [], PersistedState>(
       (set, get) => {
         read = get;
-        const actions = bindActions(set, get);
+        const catchUp = (state: AppStore): AppStore => {
+          const stored = storage.catchUp(partialize(state));
+          if (!stored) return state;
+          const next = merge(stored, state);
+          if (next.settings !== state.settings) settingsTakenOver++;
+          return next;
+        };
+        const actions = bindActions(set, catchUp);
         const { factoryReset, importBackup } = actions;
         // Everything else refuses to write over a stored value it could not keep; these two are
         // the way out the storage notice offers.
@@ -69,6 +77,13 @@ export function createAppStore({ storage: open, problems = createStorageProblems
       },
     ),
   );
+  return Object.assign(hook, {
+    /**
+     * How often an action took other windows' stored settings over before their storage event
+     * arrived; the key sync reloads the keys for those as it does for a re-read that changed them.
+     */
+    settingsTakenOver: () => settingsTakenOver,
+  });
 }
 
 export type AppStoreHook = ReturnType<typeof createAppStore>;

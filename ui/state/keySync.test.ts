@@ -409,6 +409,18 @@ describe("keys written beside a change of the stored settings", () => {
     expect(program.named("set_secret")).toEqual([defaultName]);
   });
 
+  it("a window that writes before the event of the key's change arrives still loads the key", async () => {
+    const [pet, onboarding] = await openWindows("pet", "onboarding");
+    await quiet();
+    onboarding.store.getState().updateSettings({ apiKey: "sk-ant-first" });
+    await onboarding.keys.writeAllKeys(onboarding.store.getState().settings);
+    // The pet's timer writes in the same turn as the change, before its storage event is handled.
+    onboarding.store.getState().updateSettings({ onboardingDone: true });
+    pet.store.getState().interact();
+    await quiet();
+    expect(keysOf(pet)).toEqual({ flat: "sk-ant-first", profiles: ["sk-ant-first"] });
+  });
+
   it("after the reset no window holds the deleted key", async () => {
     const wins = await openWindows("pet", "dialog", "settings");
     const settings = wins[2];

@@ -7,9 +7,14 @@ interface WebKitChannels {
   __pebbloKeySync?: unknown;
 }
 
-export function exposeKeySyncForTests(api: object): void {
+/** Hands `api` to the end-to-end suites as `window[name]`, in test builds only. */
+export function exposeForTests(name: string, api: unknown): void {
   if (typeof window === "undefined") return;
-  const page = window as unknown as WebKitChannels;
+  const page = window as unknown as WebKitChannels & Record<string, unknown>;
   if (!page.webkit?.messageHandlers?.pebbloConsole) return;
-  page.__pebbloKeySync = api;
+  page[name] = api;
+}
+
+export function exposeKeySyncForTests(api: object): void {
+  exposeForTests("__pebbloKeySync", api);
 }

@@ -37,6 +37,7 @@ export interface WindowKeys {
 export function createWindowKeys(store: AppStoreHook): WindowKeys {
   // Per profile id: the key last read from or written to the credential store by this window.
   const settled = new Map<string, string>();
+  let takenOverSeen = store.settingsTakenOver();
 
   function baseline(id: string): string {
     return settled.get(id) ?? "";
@@ -123,10 +124,14 @@ export function createWindowKeys(store: AppStoreHook): WindowKeys {
     syncFromStorage: () => rereadStore(store),
     async followStorage() {
       // The merge keeps the settings object when the stored settings are the ones this window
-      // holds, so a new object means another window changed them.
+      // holds, so a new object means another window changed them. An action of this window may
+      // have taken them over already, just before the event arrived; that counts the same.
       const before = store.getState().settings;
       await rereadStore(store);
-      if (store.getState().settings !== before) await loadAllKeys();
+      const takenOver = store.settingsTakenOver();
+      const caughtUp = takenOver !== takenOverSeen;
+      takenOverSeen = takenOver;
+      if (store.getState().settings !== before || caughtUp) await loadAllKeys();
     },
     async deleteAllProfileKeys(settings) {
       if (!isInApp()) return;

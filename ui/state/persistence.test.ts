@@ -1,6 +1,6 @@
 import { readFileSync } from "node:fs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createAppStore } from "./createStore";
+import { createAppStore, type AppStoreHook } from "./createStore";
 import { rereadStore } from "./keySync";
 import { unreadableKey } from "./storage";
 import { createStorageProblems, type StorageProblemKind } from "./storageProblem";
@@ -216,7 +216,7 @@ describe("reading at creation", () => {
   });
 
   it("works in memory when web storage cannot be opened", () => {
-    const problems = { report: vi.fn(), current: () => null, subscribe: () => () => {}, dismiss: () => {}, saved: () => {} };
+    const problems = { report: vi.fn(), current: () => null, subscribe: () => () => {}, dismiss: () => {}, saved: () => {}, unsaved: () => true };
     const store = createAppStore({
       storage: () => {
         throw new DOMException("denied", "SecurityError");
@@ -333,14 +333,76 @@ describe("two windows writing", () => {
     expect(disk.writes.length).toBe(writes);
   });
 
-  it("a field both changed goes to the later writer", async () => {
+  const texts = (list: { text: string }[]) => list.map((t) => t.text);
+
+  // Each case: what the first window does, then the second, both before either has heard of
+  // the other's write; then what every window and the stored value hold.
+  it.each<[string, (a: AppStoreHook, b: AppStoreHook) => void, string[]]>([
+    ["both add a to-do", (a, b) => { a.getState().addTodo("A 的"); b.getState().addTodo("B 的"); }, ["旧", "A 的", "B 的"]],
+    ["one removes, the other adds", (a, b) => { a.getState().removeTodo(a.getState().todos[0].id); b.getState().addTodo("B 的"); }, ["B 的"]],
+    ["one ticks off, the other adds", (a, b) => { a.getState().toggleTodo(a.getState().todos[0].id); b.getState().addTodo("B 的"); }, ["旧 ✓", "B 的"]],
+  ])("%s: neither change is lost", async (_name, run, expected) => {
+    const disk = new SharedStorage();
+    const a = openWindow(disk);
+    a.store.getState().addTodo("旧");
+    const b = openWindow(disk);
+    run(a.store, b.store);
+    await settle(disk);
+    const shown = (list: { text: string; done: boolean }[]) => list.map((t) => (t.done ? `${t.text} ✓` : t.text));
+    expect(shown(JSON.parse(disk.values.get(key)!).state.todos)).toEqual(expected);
+    for (const win of [a, b]) expect(shown(win.store.getState().todos)).toEqual(expected);
+  });
+
+  it("two settings changed in two windows at once are both kept, and a message beside them", async () => {
+    const disk = new SharedStorage();
+    const settings = openWindow(disk);
+    const dialog = openWindow(disk);
+    settings.store.getState().updateSettings({ city: "南昌" });
+    dialog.store.getState().updateSettings({ themeColor: "#1D9E75" });
+    dialog.store.getState().addMessage({ role: "user", content: "你好" });
+    await settle(disk);
+    for (const win of [settings, dialog]) {
+      const s = win.store.getState();
+      expect([s.settings.city, s.settings.themeColor, s.messages.map((m) => m.content)]).toEqual(["南昌", "#1D9E75", ["你好"]]);
+    }
+  });
+
+  it("many windows adding at random moments lose nothing", async () => {
+    const disk = new SharedStorage();
+    const windows = Array.from({ length: 6 }, () => openWindow(disk));
+    let seed = 7;
+    const random = () => (seed = (seed * 48271) % 2147483647) / 2147483647;
+    const added: string[] = [];
+    for (let i = 0; i < 100; i++) {
+      const text = `第 ${i} 条`;
+      windows[Math.floor(random() * windows.length)].store.getState().addTodo(text);
+      added.push(text);
+      // Storage events reach the others sometimes at once, sometimes after several writes.
+      if (random() < 0.3) await settle(disk);
+    }
+    await settle(disk);
+    expect(texts(JSON.parse(disk.values.get(key)!).state.todos)).toEqual(added);
+    for (const win of windows) expect(texts(win.store.getState().todos)).toEqual(added);
+  });
+
+  it("a change that could not be stored waits for the next write, and gives way where another window changed the field", async () => {
     const disk = new SharedStorage();
     const a = openWindow(disk);
     const b = openWindow(disk);
-    a.store.getState().addTodo("A 的");
-    b.store.getState().addTodo("B 的");
+    a.store.getState().addTodo("已保存");
     await settle(disk);
-    for (const win of [a, b]) expect(win.store.getState().todos.map((t) => t.text)).toEqual(["B 的"]);
+    disk.quota = disk.values.get(key)!.length + 10;
+    a.store.getState().addTodo("没存下".repeat(10));
+    a.store.getState().updateSettings({ city: "没存下的城市".repeat(4) });
+    disk.quota = Infinity;
+    // B has heard of nothing since; its to-do is stored first.
+    b.store.getState().addTodo("B 的");
+    a.store.getState().tickPomodoro();
+    await settle(disk);
+    const stored = JSON.parse(disk.values.get(key)!).state;
+    // A's unstored city was left alone by B and is written now; its unstored to-do list lost to B's stored one.
+    expect([texts(stored.todos), stored.settings.city]).toEqual([["已保存", "B 的"], "没存下的城市".repeat(4)]);
+    for (const win of [a, b]) expect(texts(win.store.getState().todos)).toEqual(["已保存", "B 的"]);
   });
 });
 
@@ -392,6 +454,58 @@ describe("a full web storage", () => {
     disk.quota = Infinity;
     win.store.getState().tickPomodoro();
     expect(JSON.parse(disk.values.get(key)!).state.todos).toHaveLength(2);
+  });
+});
+
+describe("a write that throws", () => {
+  const deep = () => {
+    let value: unknown[] = [];
+    for (let i = 0; i < 200_000; i++) value = [value];
+    return value;
+  };
+
+  type Win = ReturnType<typeof openWindow>;
+  // Each way: how the next change fails to be written, and how a later one goes through.
+  it.each<[string, (win: Win) => void, (win: Win) => void, RegExp]>([
+    [
+      "a value the serialiser cannot take",
+      (win) => win.store.getState().updateSettings({ city: deep() as unknown as string }),
+      (win) => win.store.getState().updateSettings({ city: "南昌" }),
+      /^本地数据写入失败，最近的更改没有保存：RangeError: /,
+    ],
+    [
+      "a storage that refuses for another reason than space",
+      (win) => {
+        vi.spyOn(win.storage, "setItem").mockImplementation(() => {
+          throw new DOMException("denied", "SecurityError");
+        });
+        win.store.getState().updateSettings({ city: "南昌" });
+      },
+      (win) => {
+        vi.mocked(win.storage.setItem).mockRestore();
+        win.store.getState().tickPomodoro();
+      },
+      /^本地数据写入失败，最近的更改没有保存：SecurityError: denied$/,
+    ],
+  ])("%s never reaches the action, keeps the stored value and says so until a write goes through", (_name, fail, recover, message) => {
+    const disk = new SharedStorage();
+    const win = openWindow(disk);
+    win.store.getState().addTodo("已保存");
+    const saved = disk.values.get(key);
+
+    expect(() => fail(win)).not.toThrow();
+    expect(disk.values.get(key)).toBe(saved);
+    expect(win.problems.current()?.kind).toBe("writeFailed");
+    expect(win.problems.current()?.message).toMatch(message);
+    expect(win.problems.unsaved()).toBe(true);
+    // Dismissed, the notice goes; the window still knows that its writes store nothing.
+    win.problems.dismiss();
+    expect(() => win.store.getState().addTodo("之后")).not.toThrow();
+    expect(win.problems.unsaved()).toBe(true);
+
+    recover(win);
+    expect(win.problems.unsaved()).toBe(false);
+    expect(JSON.parse(disk.values.get(key)!).state.settings.city).toBe("南昌");
   });
 });
 

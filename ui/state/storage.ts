@@ -1,11 +1,15 @@
 // The web-storage side of the store. Windows share one stored value and do
-// not lock it, so a write lays only the fields this window changed over a
-// fresh read of the value; the other fields keep what other windows wrote.
+// not lock it. The six pages run in one web process, where web storage is
+// synchronous: an action first takes over what other windows stored since
+// (`catchUp`), works on that, and writes in the same turn, so no other page
+// can write in between. Field by field overlaying remains for what this
+// window holds that the stored value lacks on purpose: a change an earlier
+// write could not store, and images left out to fit the quota.
 // A write never throws into the action that caused it: failures are
 // published as storage problems and the state in memory stays as it is.
 
 import type { PersistStorage, StorageValue } from "zustand/middleware";
-import { storeVersion, storedFields, type StoredField } from "./persist";
+import { storeName, storeVersion, storedFields, type StoredField } from "./persist";
 import type { StorageProblems } from "./storageProblem";
 import { isDict, type Dict } from "./values";
 import type { PersistedState } from "./types";
@@ -23,6 +27,13 @@ export interface StoreStorage extends PersistStorage<PersistedState> {
   /** The stored projection this window shares with web storage after a read was merged. */
   markSynced(state: PersistedState): void;
   /**
+   * What to merge over the window's stored projection `ours` before an action: the stored
+   * value when another window has written since this one last read or wrote, with this
+   * window's unstored changes kept where the other window left that field alone. Null when
+   * there is nothing new (or nothing readable) to take.
+   */
+  catchUp(ours: PersistedState): PersistedState | null;
+  /**
    * Runs an action that replaces the whole state on the user's word (the reset, an import):
    * its write goes ahead over a stored value that could neither be read nor kept.
    */
@@ -36,12 +47,42 @@ type Fields = Map<StoredField, unknown>;
 // value's text can be kept by identity: a pomodoro tick then serialises the
 // timer alone, not every session with its images.
 const texts = new WeakMap<object, string>();
+// And a value the serialiser refused is refused again at once: nesting too deep for it takes
+// seconds to walk to the stack's end, and every later write would walk it again. The refused
+// member is remembered too, since each change of a record copies it into a new one.
+const refusals = new WeakMap<object, unknown>();
+
+function members(value: object): unknown[] {
+  return Array.isArray(value) ? value : Object.values(value);
+}
+
+function refusedMember(value: object): unknown {
+  for (const member of members(value)) {
+    if (typeof member === "object" && member !== null && refusals.has(member)) return refusals.get(member);
+  }
+  return undefined;
+}
 
 function textOf(value: unknown): string {
   if (typeof value !== "object" || value === null) return JSON.stringify(value);
   let text = texts.get(value);
   if (text === undefined) {
-    text = JSON.stringify(value);
+    const refused = refusals.get(value) ?? refusedMember(value);
+    if (refused !== undefined) throw refused;
+    try {
+      text = JSON.stringify(value);
+    } catch (error) {
+      refusals.set(value, error);
+      for (const member of members(value)) {
+        if (typeof member !== "object" || member === null) continue;
+        try {
+          JSON.stringify(member);
+        } catch {
+          refusals.set(member, error);
+        }
+      }
+      throw error;
+    }
     texts.set(value, text);
   }
   return text;
@@ -79,7 +120,12 @@ function assemble(fields: Fields, version: number): string {
 function sameValue(a: unknown, b: unknown): boolean {
   if (a === b) return true;
   if (a === undefined || b === undefined) return false;
-  return textOf(a) === textOf(b);
+  try {
+    return textOf(a) === textOf(b);
+  } catch {
+    // Too deep for the serialiser: it cannot be what was stored, and the write will say so.
+    return false;
+  }
 }
 
 /** Our changed fields over the fresh ones; unchanged fields keep what is stored. */
@@ -155,6 +201,28 @@ function withoutImages(fields: Fields, dropped: Set<string>): Fields {
   return out;
 }
 
+function isCurrent(blob: Blob): boolean {
+  return blob.version === storeVersion || typeof blob.version !== "number";
+}
+
+function isQuotaError(error: unknown): boolean {
+  return error instanceof DOMException && (error.name === "QuotaExceededError" || error.code === 22);
+}
+
+function describe(error: unknown): string {
+  if (error instanceof Error) return `${error.name}: ${error.message}`;
+  return String(error);
+}
+
+/** False for a step that threw: a message list the serialiser cannot take fails the same way. */
+function guarded(step: () => boolean): boolean {
+  try {
+    return step();
+  } catch {
+    return false;
+  }
+}
+
 export function createStoreStorage(open: () => WebStorage | null | undefined, problems: StorageProblems): StoreStorage {
   let web: WebStorage | null | undefined;
   let known: { raw: string; blob: Blob } | null = null;
@@ -185,15 +253,16 @@ export function createStoreStorage(open: () => WebStorage | null | undefined, pr
     return known && known.raw === raw ? known.blob : parseBlob(raw);
   }
 
-  function tryWrite(s: WebStorage, name: string, fields: Fields, version: number): boolean {
-    const text = assemble(fields, version);
+  /** Null when written; else what stopped it: the quota, or a value the serialiser cannot take. */
+  function tryWrite(s: WebStorage, name: string, fields: Fields, version: number): unknown {
     try {
+      const text = assemble(fields, version);
       s.setItem(name, text);
-    } catch {
-      return false;
+      known = { raw: text, blob: { state: stateOf(fields), version } };
+      return null;
+    } catch (error) {
+      return error ?? new Error("写入失败");
     }
-    known = { raw: text, blob: { state: stateOf(fields), version } };
-    return true;
   }
 
   /** The quota is a few million characters and screenshots fill it fast: old images go first, text stays. */
@@ -212,7 +281,7 @@ export function createStoreStorage(open: () => WebStorage | null | undefined, pr
         next++;
       }
       if (dropped.size === before) continue;
-      if (tryWrite(s, name, withoutImages(fields, dropped), version)) return true;
+      if (tryWrite(s, name, withoutImages(fields, dropped), version) === null) return true;
     }
     return false;
   }
@@ -246,17 +315,54 @@ export function createStoreStorage(open: () => WebStorage | null | undefined, pr
       const raw = readRaw(s, name);
       const fresh = raw === null ? null : blobOf(raw);
       if (raw !== null && !fresh && !keepUnreadable(s, raw) && !replacing) return;
-      const current = fresh && (fresh.version === storeVersion || typeof fresh.version !== "number");
+      const current = fresh && isCurrent(fresh);
       const fields = fresh && current && synced ? layOver(ours, synced, fieldsOf(fresh.state)) : ours;
-      if (tryWrite(s, name, fields, value.version ?? storeVersion)) {
+      const version = value.version ?? storeVersion;
+      const failure = tryWrite(s, name, fields, version);
+      if (failure === null) {
         synced = ours;
         problems.saved();
-      } else if (writeWithoutOldImages(s, name, fields, value.version ?? storeVersion)) {
+      } else if (!isQuotaError(failure)) {
+        // Leaving images out does not help a value that cannot be serialised or stored at all.
+        problems.report("writeFailed", describe(failure));
+      } else if (guarded(() => writeWithoutOldImages(s, name, fields, version))) {
         synced = ours;
         problems.report("imagesNotSaved");
       } else {
         problems.report("notSaved");
       }
+    },
+
+    catchUp(state) {
+      const s = storage();
+      const raw = s ? readRaw(s, storeName) : null;
+      if (raw === null || (known && known.raw === raw)) return null;
+      const fresh = parseBlob(raw);
+      if (!fresh || !isCurrent(fresh)) return null;
+      known = { raw, blob: fresh };
+      const ours = fieldsOf(state);
+      const theirs = fieldsOf(fresh.state);
+      const taken: Fields = new Map();
+      const shared: Fields = new Map();
+      for (const field of storedFields) {
+        const was = synced?.get(field);
+        const stored = theirs.get(field);
+        const mine = ours.get(field);
+        const unstored = synced !== null && !sameValue(mine, was);
+        if (unstored && sameValue(stored, was)) {
+          // Changed here, left alone there: ours still waits for a write that takes it.
+          if (mine !== undefined) taken.set(field, mine);
+          if (was !== undefined) shared.set(field, was);
+        } else {
+          // Where both changed a field, the stored change stands: ours was never stored.
+          if (stored !== undefined) {
+            taken.set(field, stored);
+            shared.set(field, stored);
+          }
+        }
+      }
+      synced = shared;
+      return stateOf(taken) as unknown as PersistedState;
     },
 
     removeItem(name) {

@@ -3,7 +3,13 @@ import { useSyncExternalStore } from "react";
 // Saving happens inside every action, far from any view, so a failed save
 // is published here and shown by whichever view the window has.
 
-export type StorageProblemKind = "unavailable" | "imagesNotSaved" | "notSaved" | "unreadableKept" | "folderUnusable";
+export type StorageProblemKind =
+  | "unavailable"
+  | "imagesNotSaved"
+  | "notSaved"
+  | "writeFailed"
+  | "unreadableKept"
+  | "folderUnusable";
 
 export interface StorageProblem {
   kind: StorageProblemKind;
@@ -15,6 +21,7 @@ export const storageProblemTexts: Record<StorageProblemKind, string> = {
   unavailable: "无法访问本地存储，本窗口的更改只保存在内存中，关闭后会丢失。",
   imagesNotSaved: "存储空间不足：较早消息中的图片没有保存，文字内容已全部保存。",
   notSaved: "存储空间不足，最近的更改没有保存。请删除一些带图片的会话后再试。",
+  writeFailed: "本地数据写入失败，最近的更改没有保存",
   unreadableKept:
     "本地数据无法读取且无法备份，为避免丢失已暂停保存。在设置的“数据与更新”中恢复初始状态或导入备份可重新开始保存，无法读取的数据会被覆盖。",
   folderUnusable: "数据文件夹无法写入，之后的更改可能无法保存。",
@@ -25,9 +32,12 @@ export interface StorageProblems {
   subscribe(listener: () => void): () => void;
   /**
    * Shown once: the same problem again while it stands is not news, and a dismissed one is
-   * shown again only when it returns after a write that went through whole.
+   * shown again only when it returns after a write that went through whole. A detail (the
+   * cause) follows the kind's text after a full-width colon.
    */
-  report(kind: StorageProblemKind): void;
+  report(kind: StorageProblemKind, detail?: string): void;
+  /** The last write of this window stored nothing, whether or not its notice was dismissed. */
+  unsaved(): boolean;
   dismiss(): void;
   /** A write went through whole: a notice that nothing was saved is no longer true. */
   saved(): void;
@@ -39,10 +49,14 @@ export interface StorageProblems {
   folder?(notice: string | null): void;
 }
 
+// The kinds of a write of this window that stored none of the change.
+const lostKinds = new Set<StorageProblemKind>(["unavailable", "notSaved", "writeFailed", "unreadableKept"]);
+
 export function createStorageProblems(): StorageProblems {
   let problem: StorageProblem | null = null;
   let folderProblem: StorageProblem | null = null;
   let folderDismissed = false;
+  let lastWriteLost = false;
   // A running timer writes once a second; a dismissed notice must not come back with each tick.
   const dismissed = new Set<StorageProblemKind>();
   const listeners = new Set<() => void>();
@@ -59,11 +73,14 @@ export function createStorageProblems(): StorageProblems {
         listeners.delete(listener);
       };
     },
-    report(kind) {
+    report(kind, detail) {
+      if (lostKinds.has(kind)) lastWriteLost = true;
       if (dismissed.has(kind) || problem?.kind === kind) return;
-      console.error(`保存数据失败: ${kind}`);
-      publish({ kind, message: storageProblemTexts[kind], at: Date.now() });
+      console.error(`保存数据失败: ${kind}`, detail ?? "");
+      const text = storageProblemTexts[kind];
+      publish({ kind, message: detail ? `${text}：${detail}` : text, at: Date.now() });
     },
+    unsaved: () => lastWriteLost,
     dismiss() {
       if (!problem && folderProblem && !folderDismissed) {
         folderDismissed = true;
@@ -75,9 +92,11 @@ export function createStorageProblems(): StorageProblems {
       publish(null);
     },
     saved() {
+      lastWriteLost = false;
       dismissed.clear();
-      // Dropped images stay dropped, so that notice stays true after later writes.
-      if (problem && problem.kind !== "imagesNotSaved") publish(null);
+      // Dropped images stay dropped, so that notice stays true after later writes; a problem
+      // found outside this window's writes is not answered by one either.
+      if (problem && lostKinds.has(problem.kind)) publish(null);
     },
     folder(notice) {
       if ((folderProblem?.message ?? null) === notice) return;

@@ -230,6 +230,7 @@ export interface AppActions {
   toggleTodo: (todoId: string) => void;
   removeTodo: (todoId: string) => void;
   markTodoNotified: (todoId: string) => void;
+  markTodosNotified: (todoIds: readonly string[]) => void;
   snoozeTodo: (todoId: string, minutes?: number) => void;
 
   startPomodoro: () => void;

@@ -110,6 +110,8 @@ describe("ReminderRunner", () => {
     expect(notified()).toEqual(marked);
     expect(events()).toEqual(caughtUp ? ["event 有待办到时间啦"] : []);
     expect(exp()).toBe(caughtUp ? 2 : 0);
+    // However many are overdue, the list is written once.
+    expect(changes.filter((c) => c === "todos")).toHaveLength(caughtUp ? 1 : 0);
     expect([...reminderScheduler.timers.keys()]).toEqual(todos.filter((t) => t.id === "x").map((t) => t.id));
   });
 

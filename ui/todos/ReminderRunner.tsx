@@ -16,7 +16,9 @@ function catchUpBody(overdue: TodoItem[]): string {
 }
 
 function recordDue(store: AppStore, ids: string[]): void {
-  for (const id of ids) store.markTodoNotified(id);
+  // One write for them all: each write rewrites the whole state and makes every other window
+  // read it again, and a start after a long absence can find hundreds overdue.
+  store.markTodosNotified(ids);
   store.pushPetEvent(dueEvent);
   store.gainExp(dueExp);
 }

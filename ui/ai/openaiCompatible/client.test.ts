@@ -117,6 +117,34 @@ describe.each(["fetch", "bridge"] as const)("streaming through %s", (road) => {
     expect(server.requests).toHaveLength(1);
   });
 
+  const firstHalf = 'data: {"choices":[{"delta":{"content":"前半"}}]}\n\n';
+  // A stream that reports its failure inside the body is a failure, not a finished reply.
+  it.each<[string, string, string | RegExp]>([
+    ["an error object", 'data: {"error":{"message":"上游超时","type":"server_error"}}\n\n', "上游超时"],
+    ["an error object sent as an error event", 'event: error\ndata: {"error":{"message":"上游超时"}}\n\n', "上游超时"],
+    ["an error that is a text", 'data: {"error":"overloaded"}\n\n', "overloaded"],
+    ["the responses API's error event", 'event: error\ndata: {"type":"error","code":"server_error","message":"服务出错"}\n\n', "服务出错"],
+    ["a failed response", 'data: {"type":"response.failed","response":{"status":"failed","error":{"message":"生成失败"}}}\n\n', "生成失败"],
+    ["an error event whose data is not JSON", "event: error\ndata: upstream gone\n\n", "upstream gone"],
+    ["a line that is not JSON", "data: {已有文字\n\n", /JSON/],
+  ])("after text, %s ends the reply with that error", async (_name, line, message) => {
+    server.enqueue({ chunks: [firstHalf, line, 'data: {"choices":[{"delta":{"content":"不该有"}}]}\n\n', "data: [DONE]\n\n"] });
+    const outcome = await collect(streamChatReply("你好", [], compat()));
+    expect(outcome.pieces).toEqual(["前半"]);
+    expect(outcome.error?.message).toMatch(message);
+    expect(server.requests).toHaveLength(1);
+  });
+
+  it("takes an error object before any text for a failed stream, and an `error` of null beside text for none", async () => {
+    server.enqueue(
+      { chunks: ['data: {"error":{"message":"上游超时"}}\n\n'] },
+      chatCompletion("整段"),
+      { chunks: ['data: {"choices":[{"delta":{"content":"好"}}],"error":null}\n\n', "data: [DONE]\n\n"] },
+    );
+    expect(await collect(streamChatReply("你好", [], compat()))).toEqual({ pieces: ["整段"], text: "整段" });
+    expect(await collect(streamChatReply("你好", [], compat()))).toEqual({ pieces: ["好"], text: "好" });
+  });
+
   it("removes its listeners after the stream", async () => {
     server.enqueue(chatDeltaStream(["好"]));
     await collect(streamChatReply("你好", [], compat()));

@@ -10,17 +10,28 @@ import * as settings from "./settings";
 import * as todos from "./todos";
 
 type SetState = (update: (state: AppStore) => Partial<AppStore> | AppStore) => void;
-type GetState = () => AppStore;
+/** The window's state with what other windows have stored since laid over it. */
+export type CatchUp = (state: AppStore) => AppStore;
 
 /**
  * Binds the state changes to the store. Each action makes exactly one `set`,
  * and the persisting `set` writes once per call, also when nothing changed.
+ * The change is worked out on the stored value of that same moment, not on
+ * what this window last heard of: a window that writes before the storage
+ * event of another's write has reached it would otherwise lay its stale list
+ * over the other's new entry.
  */
-export function bindActions(set: SetState, get: GetState): AppActions {
+export function bindActions(set: SetState, catchUp: CatchUp = (s) => s): AppActions {
+  const apply = (change: (s: AppStore) => Change): void =>
+    set((s) => {
+      const base = catchUp(s);
+      const next = change(base);
+      return base === s ? (next ?? s) : { ...base, ...next };
+    });
   const act =
     <A extends unknown[]>(change: (s: AppState, ...args: A) => Change) =>
     (...args: A): void =>
-      set((s) => change(s, ...args) ?? s);
+      apply((s) => change(s, ...args));
 
   return {
     addMessage: act(chat.addMessage),
@@ -36,6 +47,7 @@ export function bindActions(set: SetState, get: GetState): AppActions {
     toggleTodo: act(todos.toggleTodo),
     removeTodo: act(todos.removeTodo),
     markTodoNotified: act(todos.markTodoNotified),
+    markTodosNotified: act(todos.markTodosNotified),
     snoozeTodo: act(todos.snoozeTodo),
 
     startPomodoro: act(pomodoro.startPomodoro),
@@ -43,8 +55,12 @@ export function bindActions(set: SetState, get: GetState): AppActions {
     resetPomodoro: act(pomodoro.resetPomodoro),
     tickPomodoro: act(pomodoro.tickPomodoro),
     finishPomodoroPhase: (): PomodoroState => {
-      const next = pomodoro.nextPhase(get().pomodoro);
-      set(() => ({ pomodoro: next }));
+      // `set` runs the change at once, so the phase is known when the action returns.
+      let next!: PomodoroState;
+      apply((s) => {
+        next = pomodoro.nextPhase(s.pomodoro);
+        return { pomodoro: next };
+      });
       return next;
     },
 

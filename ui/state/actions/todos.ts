@@ -51,9 +51,23 @@ export function removeTodo(s: AppState, todoId: string): Change {
 }
 
 export function markTodoNotified(s: AppState, todoId: string): Change {
-  const todo = s.todos.find((t) => t.id === todoId);
-  if (!todo || todo.notifiedAt) return null;
-  return { todos: editTodo(s, todoId, (t) => ({ ...t, notifiedAt: Date.now() })) };
+  return markTodosNotified(s, [todoId]);
+}
+
+/**
+ * The catch-up marks all its to-dos in one write: one write per to-do rewrote the whole state
+ * hundreds of times at a start after a long absence.
+ */
+export function markTodosNotified(s: AppState, todoIds: readonly string[]): Change {
+  const ids = new Set(todoIds);
+  const now = Date.now();
+  let marked = false;
+  const todos = s.todos.map((t) => {
+    if (!ids.has(t.id) || t.notifiedAt) return t;
+    marked = true;
+    return todoRecord({ ...t, notifiedAt: now });
+  });
+  return marked ? { todos } : null;
 }
 
 export function snoozeTodo(s: AppState, todoId: string, minutes: number = 10): Change {
