@@ -46,7 +46,7 @@ describe("保存设置 after a store write", () => {
 
   it.each<[string, () => unknown, string]>([
     ["the serialiser's error", () => new RangeError("Maximum call stack size exceeded."), "本地数据写入失败，最近的更改没有保存：RangeError: Maximum call stack size exceeded."],
-    ["a full storage", () => new DOMException("The quota has been exceeded.", "QuotaExceededError"), "存储空间不足，最近的更改没有保存。请删除一些带图片的会话后再试。"],
+    ["a full storage", () => new DOMException("The quota has been exceeded.", "QuotaExceededError"), "存储空间不足，最近的更改没有保存。请删除一些较早的会话或待办后再试。"],
   ])("shows its failure, never the tick, after %s, also once the notice was dismissed", async (_name, error, notice) => {
     const refused = refuseWrites(error);
     act(() => useAppStore.getState().updateSettings({ city: "上海" }));

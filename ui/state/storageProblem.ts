@@ -20,7 +20,8 @@ export interface StorageProblem {
 export const storageProblemTexts: Record<StorageProblemKind, string> = {
   unavailable: "无法访问本地存储，本窗口的更改只保存在内存中，关闭后会丢失。",
   imagesNotSaved: "存储空间不足：较早消息中的图片没有保存，文字内容已全部保存。",
-  notSaved: "存储空间不足，最近的更改没有保存。请删除一些带图片的会话后再试。",
+  // Shown only once the write failed with every image left out too: deleting pictures would not help.
+  notSaved: "存储空间不足，最近的更改没有保存。请删除一些较早的会话或待办后再试。",
   writeFailed: "本地数据写入失败，最近的更改没有保存",
   unreadableKept:
     "本地数据无法读取且无法备份，为避免丢失已暂停保存。在设置的“数据与更新”中恢复初始状态或导入备份可重新开始保存，无法读取的数据会被覆盖。",
