@@ -2,6 +2,7 @@
 
 #include <jsc/jsc.h>
 
+#include "main/args.hpp"
 #include "main/page_message.hpp"
 #include "shell/portable/app_origin.hpp"
 #include "shell/scripts.hpp"
@@ -102,17 +103,18 @@ void connect_page_channel(ShellWindow& w) {
 
 void GtkShell::page_call(ShellWindow& w, std::string_view message, std::function<void(std::string)> answer) {
   auto read = parse_page_message(message);
-  if (!read || !read->is_object() || !read->contains("name") || !(*read)["name"].is_string()) {
+  json* parsed = read ? &read->value : nullptr;
+  if (!parsed || !parsed->is_object() || !parsed->contains("name") || !(*parsed)["name"].is_string()) {
     answer(reply_envelope(error{0, "调用被拒绝：消息格式无效"}));
     return;
   }
-  json& parsed = *read;
-  std::string name = parsed["name"].get<std::string>();
-  json args = parsed.contains("args") && parsed["args"].is_object() ? std::move(parsed["args"]) : json::object();
+  std::string name = (*parsed)["name"].get<std::string>();
+  json args = parsed->contains("args") && (*parsed)["args"].is_object() ? std::move((*parsed)["args"]) : json::object();
+  std::vector<DuplicateKey> duplicates = duplicates_in_args(*read);
   Reply reply(*this, [answer = std::move(answer)](result<json> value) { answer(reply_envelope(value)); });
-  CommandCall call{name, std::move(args), w.spec.label, std::move(reply)};
+  CommandCall call{name, std::move(args), w.spec.label, std::move(reply), std::move(duplicates)};
   bool handled = m_command_hook && m_command_hook(std::move(call));
-  if (!handled && !call.reply.is_sent()) call.reply.reject("Command " + name + " not found");
+  if (!handled && !call.reply.is_sent()) call.reply.reject("Command " + quote_name(name) + " not found");
 }
 
 void GtkShell::emit_impl(const std::string& event, const json& payload) { emit_tracked_impl(event, payload, {}); }
