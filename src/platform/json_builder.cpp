@@ -1,5 +1,8 @@
 #include "platform/json_builder.hpp"
 
+#include <algorithm>
+#include <functional>
+
 namespace pebblo {
 namespace {
 
@@ -15,19 +18,57 @@ void append_token(std::string& pointer, std::string_view token) {
 
 }  // namespace
 
+std::optional<std::size_t> JsonBuilder::KeyTable::find(const json::object_t& members, std::string_view key,
+                                                       std::size_t hash) const {
+  if (m_slots.empty()) return std::nullopt;
+  const std::size_t mask = m_slots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t slot = m_slots[i];
+    if (slot == 0) return std::nullopt;
+    const std::size_t position = slot - 1;
+    if (m_hashes[position] == hash && (members.begin() + static_cast<std::ptrdiff_t>(position))->first == key)
+      return position;
+  }
+}
+
+void JsonBuilder::KeyTable::add(std::size_t hash) {
+  m_hashes.push_back(hash);
+  if (m_hashes.size() * 2 > m_slots.size()) {
+    grow();
+    return;
+  }
+  const std::size_t mask = m_slots.size() - 1;
+  std::size_t i = hash & mask;
+  while (m_slots[i] != 0) i = (i + 1) & mask;
+  m_slots[i] = static_cast<std::uint32_t>(m_hashes.size());
+}
+
+void JsonBuilder::KeyTable::grow() {
+  m_slots.assign(std::max<std::size_t>(16, m_slots.size() * 2), 0);
+  const std::size_t mask = m_slots.size() - 1;
+  for (std::size_t position = 0; position < m_hashes.size(); ++position) {
+    std::size_t i = m_hashes[position] & mask;
+    while (m_slots[i] != 0) i = (i + 1) & mask;
+    m_slots[i] = static_cast<std::uint32_t>(position + 1);
+  }
+}
+
 bool JsonBuilder::key(std::string& name) {
   Frame& frame = m_stack.back();
   auto& members = frame.value->get_ref<json::object_t&>();
-  auto [at, is_new] = frame.keys.try_emplace(name, members.size());
-  if (is_new) {
+  const std::size_t hash = std::hash<std::string_view>{}(name);
+  auto at = frame.keys.find(members, name, hash);
+  if (!at) {
     // The vector's own emplace_back: the map's emplace would search every key again.
     members.json::object_t::Container::emplace_back(std::move(name), nullptr);
+    frame.keys.add(hash);
+    at = members.size() - 1;
   } else if (!frame.has_repeat) {
     frame.has_repeat = true;
     m_duplicates.push_back({pointer_to_top(), name});
     if (m_options.is_stopping_at_repeat) return false;
   }
-  m_slot_position = at->second;
+  m_slot_position = *at;
   m_slot = &(members.begin() + static_cast<std::ptrdiff_t>(m_slot_position))->second;
   return true;
 }

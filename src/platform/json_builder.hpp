@@ -8,7 +8,9 @@
 // does. Where a record refuses a repeated key, the builder's list of repeats says where.
 #include <cstddef>
 #include <string>
-#include <unordered_map>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/json.hpp"
@@ -54,10 +56,23 @@ class JsonBuilder {
   const std::string& problem() const { return m_problem; }
 
  private:
+  // An object's keys by their position in it: open addressing over the positions, with each
+  // key's hash kept so that growing the table reads no key again.
+  class KeyTable {
+   public:
+    // The position of `key` among `members`, or none.
+    std::optional<std::size_t> find(const json::object_t& members, std::string_view key, std::size_t hash) const;
+    void add(std::size_t hash);  // the key just appended to the object
+   private:
+    void grow();
+    std::vector<std::size_t> m_hashes;  // by position
+    std::vector<std::uint32_t> m_slots;  // position + 1; 0 is empty
+  };
+
   struct Frame {
     json* value;
     std::size_t position;  // where this value stands in its parent
-    std::unordered_map<std::string, std::size_t> keys;  // objects only: key → position
+    KeyTable keys;         // objects only
     bool has_repeat = false;
   };
 
