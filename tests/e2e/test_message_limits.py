@@ -105,6 +105,10 @@ class TestMessageLimits(ProgramCase):
         self.assertEqual(self.post_raw(ctl, once), {"ok": True, "value": {"status": 200, "body": "ok"}})
         self.assertEqual(len(server.bodies), 1, "only the call with one url was sent")
 
+    def test_a_long_name_not_found_is_quoted_up_to_200_characters(self):
+        program, ctl = self.launch(onboarded=True)
+        self.assertRejected(self.invoke(ctl, "pet", "开" * 300, {}), text="Command " + "开" * 200 + " not found")
+
     def test_a_key_name_with_a_nul_is_refused_and_the_cut_name_untouched(self):
         program, ctl = self.launch(onboarded=True)
         self.assertEqual(self.invoke(ctl, "pet", "set_secret", {"key": "h5real", "value": "sk-h5"}),
