@@ -13,9 +13,14 @@ result<std::optional<std::vector<std::pair<std::string, std::string>>>> read_hea
   if (!value.is_object()) return error{0, invalid_type(value, "a map")};
   std::vector<std::pair<std::string, std::string>> headers;
   headers.reserve(value.size());
+  // Names and values go out as bytes: a lone surrogate kept from the page would go out as
+  // bytes no text holds, so it is refused here like in any other text argument.
   for (auto it = value.begin(); it != value.end(); ++it) {
-    if (!it.value().is_string()) return error{0, invalid_type(it.value(), "a string")};
-    headers.emplace_back(it.key(), it.value().get<std::string>());
+    auto name = read_text(json(it.key()));
+    if (!name) return name.error();
+    auto text = read_text(it.value());
+    if (!text) return text.error();
+    headers.emplace_back(std::move(*name), std::move(*text));
   }
   return std::optional{std::move(headers)};
 }

@@ -145,8 +145,25 @@ result<std::int32_t> read_i32(const json& value) {
   return error{0, invalid_type(value, "i32")};
 }
 
-Args::Args(std::string_view command, const json& args)
-    : m_command(command), m_args(args.is_object() ? &args : nullptr) {}
+result<CText> CText::decode(const json& value) {
+  auto text = read_text(value);
+  if (!text) return text.error();
+  if (text->find('\0') != std::string::npos)
+    return error{0, "invalid value: string " + quote(quote_name(*text)) + ", expected a string without NUL characters"};
+  return CText{std::move(*text)};
+}
+
+std::string quote_name(std::string_view name) { return std::string(first_code_points(name, 200)); }
+
+Args::Args(std::string_view command, const json& args, const std::vector<DuplicateKey>* duplicates)
+    : m_command(command), m_args(args.is_object() ? &args : nullptr), m_duplicates(duplicates) {}
+
+const DuplicateKey* Args::duplicate_in(std::string_view key) const {
+  if (!m_duplicates) return nullptr;
+  for (const auto& repeat : *m_duplicates)
+    if (repeat.where.size() == key.size() + 1 && repeat.where[0] == '/' && repeat.where.substr(1) == key) return &repeat;
+  return nullptr;
+}
 
 const json* Args::find(std::string_view key) const {
   if (!m_args) return nullptr;

@@ -10,7 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "platform/json.hpp"
+#include "platform/json_builder.hpp"
 #include "platform/result.hpp"
 
 namespace pebblo {
@@ -59,10 +62,21 @@ struct ObjectRecord {
   }
 };
 
+// A text the program hands on to a C interface (a keyring attribute, a file path), which would
+// end it at a NUL and so address something else than the page named.
+struct CText {
+  std::string text;
+  static result<CText> decode(const json& value);
+};
+
+// A name as refusal texts quote it: its first 200 characters.
+std::string quote_name(std::string_view name);
+
 class Args {
  public:
-  // `args` that is not an object reads as an empty object.
-  Args(std::string_view command, const json& args);
+  // `args` that is not an object reads as an empty object. `duplicates` (pointers relative to
+  // `args`, see CommandCall) must outlive the reader.
+  Args(std::string_view command, const json& args, const std::vector<DuplicateKey>* duplicates = nullptr);
 
   const std::string& command() const { return m_command; }
 
@@ -73,11 +87,13 @@ class Args {
 
  private:
   const json* find(std::string_view key) const;
+  const DuplicateKey* duplicate_in(std::string_view key) const;
   error missing(std::string_view key) const;
   error invalid(std::string_view key, const error& reason) const;
 
   std::string m_command;
   const json* m_args;
+  const std::vector<DuplicateKey>* m_duplicates;
 };
 
 template <class T>
@@ -97,6 +113,8 @@ result<T> Args::get(std::string_view key) const {
       else if constexpr (std::same_as<T, std::int32_t>) return read_i32(*value);
       else {
         static_assert(Record<T>, "Args::get reads texts, booleans, 32-bit numbers and records");
+        if (const DuplicateKey* repeat = duplicate_in(key))
+          return error{0, "duplicate field `" + quote_name(repeat->key) + "`"};
         return T::decode(*value);
       }
     }();

@@ -3,8 +3,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/json.hpp"
+#include "platform/json_builder.hpp"
 #include "platform/platform.hpp"
 #include "platform/result.hpp"
 
@@ -46,6 +48,9 @@ struct CommandCall {
   json args;           // one JSON object (anything else counts as an empty object)
   std::string window;  // label of the calling window; only the shell's own operations use it
   Reply reply;
+  // The objects inside `args` that write a key twice (pointers relative to `args`): a record
+  // argument refuses a repeated key, the plain parse would keep its last value.
+  std::vector<DuplicateKey> duplicates = {};
 };
 
 }  // namespace pebblo

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json_builder.hpp"
 #include "platform/url/encoding.hpp"
 #include "platform/url/utf8.hpp"
 
@@ -115,15 +116,15 @@ std::string decode_literal(std::string_view raw) {
   return out;
 }
 
-// The ordinary value builder, except that the literals with a lone surrogate are taken from
-// the original text: the parser read them with each lone surrogate replaced.
-class Builder : public nlohmann::detail::json_sax_dom_parser<json> {
+// The linear value builder, except that the literals with a lone surrogate are taken from the
+// original text: the parser read them with each lone surrogate replaced.
+class Builder : public JsonBuilder {
  public:
   Builder(json& root, std::string_view original, const std::vector<LoneLiteral>& literals)
-      : json_sax_dom_parser(root, false), m_original(original), m_literals(literals) {}
+      : JsonBuilder(root), m_original(original), m_literals(literals) {}
 
-  bool key(std::string& value) { return json_sax_dom_parser::key(restore(value)); }
-  bool string(std::string& value) { return json_sax_dom_parser::string(restore(value)); }
+  bool key(std::string& value) { return JsonBuilder::key(restore(value)); }
+  bool string(std::string& value) { return JsonBuilder::string(restore(value)); }
 
  private:
   std::string& restore(std::string& value) {
@@ -143,11 +144,12 @@ class Builder : public nlohmann::detail::json_sax_dom_parser<json> {
 
 }  // namespace
 
-std::optional<json> parse_page_message(std::string_view text) {
+std::optional<PageMessage> parse_page_message(std::string_view text) {
+  if (text.size() > kMaxMessageBytes) return std::nullopt;
   Scan found = scan(text);
   if (found.is_too_deep) return std::nullopt;
-  json root;
-  Builder builder(root, text, found.literals);
+  PageMessage read;
+  Builder builder(read.value, text, found.literals);
   bool is_parsed = false;
   if (found.lone_digits.empty()) {
     is_parsed = json::sax_parse(text, &builder);
@@ -157,8 +159,18 @@ std::optional<json> parse_page_message(std::string_view text) {
     for (std::size_t at : found.lone_digits) readable.replace(at, 4, "fffd");
     is_parsed = json::sax_parse(readable, &builder);
   }
-  if (!is_parsed || builder.is_errored()) return std::nullopt;
-  return root;
+  if (!is_parsed) return std::nullopt;
+  read.duplicates = builder.duplicates();
+  return read;
+}
+
+std::vector<DuplicateKey> duplicates_in_args(PageMessage& message) {
+  constexpr std::string_view kArgs = "/args";
+  std::vector<DuplicateKey> inside;
+  for (auto& repeat : message.duplicates)
+    if (repeat.where.starts_with(kArgs) && repeat.where.size() > kArgs.size() && repeat.where[kArgs.size()] == '/')
+      inside.push_back({repeat.where.substr(kArgs.size()), std::move(repeat.key)});
+  return inside;
 }
 
 }  // namespace pebblo

@@ -6,18 +6,35 @@
 //   instead of the whole call failing to parse.
 // - Copying and writing a value recurse once per level of nesting, so a message nested
 //   deeper than kMaxMessageDepth is refused before any value is built.
+// - Objects are built in time linear in their keys (see JsonBuilder), and a message larger
+//   than kMaxMessageBytes is refused unread.
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
+#include <vector>
+
 #include "platform/json.hpp"
+#include "platform/json_builder.hpp"
 
 namespace pebblo {
 
 // Far beyond any real payload, and far below what the stack of the main thread can take.
 inline constexpr std::size_t kMaxMessageDepth = 512;
 
-// None when the text is not JSON or is nested too deeply.
-std::optional<json> parse_page_message(std::string_view text);
+// The largest real message, a full-screen capture as a data URL, is a few MB.
+inline constexpr std::size_t kMaxMessageBytes = 64u << 20;
+
+struct PageMessage {
+  json value;
+  std::vector<DuplicateKey> duplicates;  // where the message writes a key twice
+};
+
+// None when the text is not JSON, is nested too deeply or is too large.
+std::optional<PageMessage> parse_page_message(std::string_view text);
+
+// The repeated keys inside the message's "args", with pointers relative to it, as the
+// argument reader takes them (CommandCall::duplicates).
+std::vector<DuplicateKey> duplicates_in_args(PageMessage& message);
 
 }  // namespace pebblo

@@ -126,7 +126,7 @@ void dispatch_shell_operation(Context& ctx, CommandCall&& call) {
   }
   result<json> answer = [&]() -> result<json> {
     try {
-      return run(ctx, call, Args(call.name, call.args));
+      return run(ctx, call, Args(call.name, call.args, &call.duplicates));
     } catch (const std::exception& e) {
       return error{0, call.name + " 执行失败：" + e.what()};
     } catch (...) {

@@ -50,4 +50,10 @@ bool is_white_space(char32_t c) {
   }
 }
 
+std::string_view first_code_points(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; n < count && at < text.size(); ++n) next_code_point(text, at);
+  return text.substr(0, at);
+}
+
 }  // namespace pebblo

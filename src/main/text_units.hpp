@@ -13,6 +13,9 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at);
 // A malformed byte counts as one code point.
 std::size_t count_code_points(std::string_view text);
 
+// The first `count` code points of `text`, never half of one (a malformed byte counts as one).
+std::string_view first_code_points(std::string_view text, std::size_t count);
+
 // Unicode's White_Space property: U+3000 is white space, U+FEFF and U+180E are not.
 bool is_white_space(char32_t c);
 

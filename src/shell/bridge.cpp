@@ -2,6 +2,12 @@
 
 #include <jsc/jsc.h>
 
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "main/args.hpp"
 #include "main/page_message.hpp"
 #include "shell/portable/app_origin.hpp"
 #include "shell/scripts.hpp"
@@ -101,18 +107,36 @@ void connect_page_channel(ShellWindow& w) {
 }
 
 void GtkShell::page_call(ShellWindow& w, std::string_view message, std::function<void(std::string)> answer) {
-  auto read = parse_page_message(message);
-  if (!read || !read->is_object() || !read->contains("name") || !(*read)["name"].is_string()) {
-    answer(reply_envelope(error{0, "调用被拒绝：消息格式无效"}));
-    return;
+  auto run = [this, label = w.spec.label](std::optional<PageMessage> read, std::function<void(std::string)> answer) {
+    json* parsed = read ? &read->value : nullptr;
+    if (!parsed || !parsed->is_object() || !parsed->contains("name") || !(*parsed)["name"].is_string()) {
+      answer(reply_envelope(error{0, "调用被拒绝：消息格式无效"}));
+      return;
+    }
+    std::string name = (*parsed)["name"].get<std::string>();
+    json args = parsed->contains("args") && (*parsed)["args"].is_object() ? std::move((*parsed)["args"]) : json::object();
+    Reply reply(*this, [answer = std::move(answer)](result<json> value) { answer(reply_envelope(value)); });
+    CommandCall call{name, std::move(args), label, std::move(reply), duplicates_in_args(*read)};
+    bool handled = m_command_hook && m_command_hook(std::move(call));
+    if (!handled && !call.reply.is_sent()) call.reply.reject("Command " + quote_name(name) + " not found");
+  };
+  // A large message is read on a thread of its own, so that the other windows' calls, the tray
+  // and the shortcuts are served meanwhile (a flat object of a million keys takes about a
+  // second); its call is then made after the calls that came while it was read.
+  constexpr std::size_t kReadAside = 1u << 20;
+  if (message.size() < kReadAside) return run(parse_page_message(message), std::move(answer));
+  try {
+    std::thread([this, run, text = std::string(message), answer]() mutable {
+      auto read = std::make_shared<std::optional<PageMessage>>();
+      try {
+        *read = parse_page_message(text);
+      } catch (...) {  // out of memory: refused like any message that cannot be read
+      }
+      post([run, read, answer = std::move(answer)]() mutable { run(std::move(*read), std::move(answer)); });
+    }).detach();
+  } catch (const std::system_error&) {
+    run(parse_page_message(message), std::move(answer));
   }
-  json& parsed = *read;
-  std::string name = parsed["name"].get<std::string>();
-  json args = parsed.contains("args") && parsed["args"].is_object() ? std::move(parsed["args"]) : json::object();
-  Reply reply(*this, [answer = std::move(answer)](result<json> value) { answer(reply_envelope(value)); });
-  CommandCall call{name, std::move(args), w.spec.label, std::move(reply)};
-  bool handled = m_command_hook && m_command_hook(std::move(call));
-  if (!handled && !call.reply.is_sent()) call.reply.reject("Command " + name + " not found");
 }
 
 void GtkShell::emit_impl(const std::string& event, const json& payload) { emit_tracked_impl(event, payload, {}); }

@@ -51,13 +51,14 @@ result<std::filesystem::path> canonical_update_folder(Platform& platform) {
 }  // namespace
 
 result<json> open_update_installer(Context& ctx, const Args& args) {
-  auto path = args.get<std::string>("path");
-  if (!path) return path.error();
+  auto read = args.get<CText>("path");  // the file system would end the path at a NUL
+  if (!read) return read.error();
+  const std::string& path = read->text;
   struct stat info {};
-  if (path->empty() || stat(path->c_str(), &info) != 0) return error{0, "安装包不存在"};
+  if (path.empty() || stat(path.c_str(), &info) != 0) return error{0, "安装包不存在"};
   auto folder = canonical_update_folder(ctx.platform);
   if (!folder) return folder.error();
-  auto installer = resolve_links(*path);
+  auto installer = resolve_links(path);
   if (!installer) return error{0, "安装包路径无效：" + installer.error().message};
   if (!is_inside(*installer, *folder)) return error{0, "安装包不在Nibbo更新目录中，已拦截"};
   if (auto started = ctx.platform.start_process(installer->string(), {}, false); !started)

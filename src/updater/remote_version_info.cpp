@@ -1,9 +1,9 @@
 #include "updater/remote_version_info.hpp"
 
 #include <array>
-#include <set>
 
 #include "main/args.hpp"
+#include "platform/json_builder.hpp"
 #include "platform/url/utf8.hpp"
 
 namespace pebblo::updater {
@@ -16,16 +16,20 @@ constexpr std::array<std::string_view, 9> kOrder = {"appName", "platform", "vers
 // Each field's reader takes the value (null when the key is absent) and fills the record.
 using FieldReader = result<void> (*)(const json& value, RemoteVersionInfo& info);
 
+// Texts as the argument reader takes them: a lone surrogate kept from a page is refused, so a
+// download address never reaches the URL parser with one.
 result<void> optional_text(const json& value, std::optional<std::string>& out) {
   if (value.is_null()) return {};
-  if (!value.is_string()) return error{0, invalid_type(value, "a string")};
-  out = value.get<std::string>();
+  auto text = read_text(value);
+  if (!text) return text.error();
+  out = std::move(*text);
   return {};
 }
 
 result<void> required_text(const json& value, std::string& out) {
-  if (!value.is_string()) return error{0, invalid_type(value, "a string")};
-  out = value.get<std::string>();
+  auto text = read_text(value);
+  if (!text) return text.error();
+  out = std::move(*text);
   return {};
 }
 
@@ -48,8 +52,9 @@ const std::array<FieldReader, 9> kReaders = {
       if (!v.is_array()) return error{0, invalid_type(v, "a sequence")};
       std::vector<std::string> notes;
       for (const auto& note : v) {
-        if (!note.is_string()) return error{0, invalid_type(note, "a string")};
-        notes.push_back(note.get<std::string>());
+        auto text = read_text(note);
+        if (!text) return text.error();
+        notes.push_back(std::move(*text));
       }
       i.notes = std::move(notes);
       return {};
@@ -102,42 +107,14 @@ json RemoteVersionInfo::to_json() const {
 result<json> parse_strict_json(std::string_view text) {
   // The JSON reader would skip a byte-order mark and keep the last of two equal keys.
   if (text.starts_with("\xEF\xBB\xBF")) return error{0, "unexpected byte order mark at line 1 column 1"};
-  constexpr int kMaxDepth = 64;  // a manifest is two levels deep
-  std::vector<std::set<std::string>> keys;
-  std::string problem;
-  struct Refused {};
-  json::parser_callback_t check = [&](int depth, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start:
-        if (depth >= kMaxDepth) {
-          problem = "recursion limit exceeded";
-          throw Refused{};
-        }
-        keys.emplace_back();  // an array's entry keeps the stack in step with array_end
-        break;
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end: keys.pop_back(); break;
-      case json::parse_event_t::key:
-        if (!keys.back().insert(parsed.get<std::string>()).second) {
-          problem = "duplicate field `" + parsed.get<std::string>() + "`";
-          throw Refused{};
-        }
-        break;
-      default: break;
-    }
-    return true;
-  };
-  try {
-    return json::parse(text.begin(), text.end(), check);
-  } catch (const Refused&) {
-    return error{0, problem};
-  } catch (const json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error …"
-    std::string what = e.what();
-    if (auto at = what.find("] "); at != std::string::npos) what = what.substr(at + 2);
-    return error{0, utf8_lossy(what)};  // the message may quote the offending bytes
-  }
+  json parsed;
+  JsonBuilder builder(parsed, {.max_depth = 64, .is_stopping_at_repeat = true});  // a manifest is two levels deep
+  if (json::sax_parse(text, &builder)) return parsed;
+  if (!builder.duplicates().empty()) return error{0, "duplicate field `" + quote_name(builder.duplicates().front().key) + "`"};
+  // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error …"
+  std::string what = builder.problem();
+  if (auto at = what.find("] "); at != std::string::npos) what = what.substr(at + 2);
+  return error{0, utf8_lossy(what)};  // the message may quote the offending bytes
 }
 
 }  // namespace pebblo::updater

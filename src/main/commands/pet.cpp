@@ -27,6 +27,9 @@ result<json> set_always_on_top(Context& ctx, const Args& args) {
   return json(nullptr);
 }
 
+// Far more than a line the pet says; the window's size is still chosen from the whole text.
+constexpr std::size_t kSpeechLineLimit = 2000;
+
 result<json> show_speech_window(Context& ctx, const Args& args) {
   auto text = args.get<std::string>("text");
   if (!text) return text.error();
@@ -38,7 +41,9 @@ result<json> show_speech_window(Context& ctx, const Args& args) {
   place_speech_bubble(ctx.platform, size);
   // Shown without the focus: the bubble must not take the keyboard from what the user types in.
   (void)ctx.platform.show("speech");
-  ctx.platform.emit("speech-message", json{{"text", *text}});
+  // The bubble's line shows a few lines and scrolls; laying out megabytes of it held the shared
+  // web process, and with it every window, for over a minute.
+  ctx.platform.emit("speech-message", json{{"text", first_code_points(*text, kSpeechLineLimit)}});
   return json(nullptr);
 }
 

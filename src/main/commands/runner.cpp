@@ -10,7 +10,7 @@ namespace {
 // An exception escaping a body must not end the process or leave the page waiting.
 result<json> run_guarded(Context& ctx, const CommandCall& call, CommandBody body) {
   try {
-    return body(ctx, Args(call.name, call.args));
+    return body(ctx, Args(call.name, call.args, &call.duplicates));
   } catch (const std::exception& e) {
     return error{0, "命令 " + call.name + " 执行失败：" + e.what()};
   } catch (...) {
@@ -39,7 +39,7 @@ void run_deferred(Context& ctx, CommandCall&& call, DeferredBody body) {
   // The reply handle moves into the work; if the work throws before it took the handle, the
   // call is still answered here.
   run_answering(call, [&] {
-    auto work = body(ctx, Args(call.name, call.args));
+    auto work = body(ctx, Args(call.name, call.args, &call.duplicates));
     if (!work) {
       call.reply.send(work.error());
       return;

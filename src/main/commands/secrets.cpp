@@ -1,5 +1,6 @@
 // The credential store: one item per key name, the secret kept as UTF-16LE bytes. The key
-// name is tested for blankness before anything else; the store's own error reaches the page
+// name becomes a keyring attribute, a C text, so one holding a NUL is refused with the
+// arguments; then it is tested for blankness before anything else; the store's own error reaches the page
 // only as its code, never with what was being stored.
 #include <cstdint>
 #include <memory>
@@ -20,12 +21,12 @@ std::shared_ptr<Reply> hold(Reply reply) { return std::make_shared<Reply>(std::m
 }  // namespace
 
 result<Deferred> set_secret(Context& ctx, const Args& args) {
-  auto key = args.get<std::string>("key");
+  auto key = args.get<CText>("key");
   if (!key) return key.error();
   auto value = args.get<std::string>("value");
   if (!value) return value.error();
-  if (is_blank_key(*key)) return error{0, "凭据名称不能为空"};
-  return Deferred([&platform = ctx.platform, target = make_credential_target(*key),
+  if (is_blank_key(key->text)) return error{0, "凭据名称不能为空"};
+  return Deferred([&platform = ctx.platform, target = make_credential_target(key->text),
                    blob = encode_credential_blob(*value)](Reply reply) mutable {
     platform.write_credential(std::move(target), std::move(blob), [reply = hold(std::move(reply))](result<void> written) {
       if (!written) return reply->reject(failed("写入系统凭据失败：", written.error()));
@@ -35,10 +36,10 @@ result<Deferred> set_secret(Context& ctx, const Args& args) {
 }
 
 result<Deferred> get_secret(Context& ctx, const Args& args) {
-  auto key = args.get<std::string>("key");
+  auto key = args.get<CText>("key");
   if (!key) return key.error();
-  if (is_blank_key(*key)) return answer_now(json(nullptr));
-  return Deferred([&platform = ctx.platform, target = make_credential_target(*key)](Reply reply) mutable {
+  if (is_blank_key(key->text)) return answer_now(json(nullptr));
+  return Deferred([&platform = ctx.platform, target = make_credential_target(key->text)](Reply reply) mutable {
     platform.read_credential(std::move(target), [reply = hold(std::move(reply))](auto read) {
       if (!read) return reply->reject(failed("读取系统凭据失败：", read.error()));
       if (!*read) return reply->resolve(nullptr);
@@ -50,10 +51,10 @@ result<Deferred> get_secret(Context& ctx, const Args& args) {
 }
 
 result<Deferred> delete_secret(Context& ctx, const Args& args) {
-  auto key = args.get<std::string>("key");
+  auto key = args.get<CText>("key");
   if (!key) return key.error();
-  if (is_blank_key(*key)) return answer_now(json(nullptr));
-  return Deferred([&platform = ctx.platform, target = make_credential_target(*key)](Reply reply) mutable {
+  if (is_blank_key(key->text)) return answer_now(json(nullptr));
+  return Deferred([&platform = ctx.platform, target = make_credential_target(key->text)](Reply reply) mutable {
     platform.delete_credential(std::move(target), [reply = hold(std::move(reply))](result<void> removed) {
       if (!removed) return reply->reject(failed("删除系统凭据失败：", removed.error()));
       reply->resolve(nullptr);

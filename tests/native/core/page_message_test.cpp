@@ -1,8 +1,11 @@
-// The text a page posts for one call: lone surrogates reach the argument reader, and nesting
-// is bounded before any value is built.
+// The text a page posts for one call: lone surrogates reach the argument reader, nesting and
+// size are bounded before any value is built, objects are built in linear time, and repeated
+// keys are known to the record arguments that refuse them.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/calls.hpp"
 #include "fake_platform.hpp"
@@ -32,14 +35,14 @@ TEST(PageMessage, KeepsLoneSurrogatesWhereTheyStand) {
   for (const auto& c : cases) {
     auto read = parse_page_message(c.message);
     ASSERT_TRUE(read) << c.message;
-    EXPECT_EQ((*read)["t"].get<std::string>(), c.text) << c.message;
+    EXPECT_EQ(read->value["t"].get<std::string>(), c.text) << c.message;
   }
 }
 
 TEST(PageMessage, RestoresOnlyTheTextsThatHeldOne) {
   auto read = parse_page_message(R"({"\ud800k":["a\"\ud83d",{"x":"\ud83d\ude00"}],"b":"\ufffd"})");
   ASSERT_TRUE(read);
-  const json& value = *read;
+  const json& value = read->value;
   ASSERT_TRUE(value.contains("\xED\xA0\x80k"));
   EXPECT_EQ(value["\xED\xA0\x80k"][0].get<std::string>(), "a\"\xED\xA0\xBD");
   EXPECT_EQ(value["\xED\xA0\x80k"][1]["x"].get<std::string>(), "\xF0\x9F\x98\x80");
@@ -65,39 +68,152 @@ TEST(PageMessage, RefusesWhatIsNotJsonAndNestingPastTheLimit) {
   for (const auto& c : cases) EXPECT_EQ(parse_page_message(c.message).has_value(), c.is_read) << c.message.substr(0, 80);
 }
 
+// A message as the bridge hands it on: the call's name, its args and the repeats inside them.
+std::shared_ptr<Answer> call_with(const std::string& name, const std::string& args, FakePlatform& platform) {
+  AppContext app = build_app_context();
+  Context ctx{platform, app};
+  auto read = parse_page_message(R"({"name":")" + name + R"(","args":)" + args + "}");
+  EXPECT_TRUE(read) << args;
+  auto answer = std::make_shared<Answer>();
+  if (!read) return answer;
+  CommandCall call = make_call(platform, name, std::move(read->value["args"]), answer);
+  call.duplicates = duplicates_in_args(*read);
+  EXPECT_TRUE(dispatch_command(ctx, std::move(call)));
+  EXPECT_TRUE(platform.drain_until([&] { return answer->value.has_value(); }));
+  return answer;
+}
+
+struct ReaderCase {
+  const char* name;
+  std::string args;
+  std::string answer;  // the rejection, or "" when the call got past the reader
+};
+
+void expect_reader(const ReaderCase& c) {
+  FakePlatform platform;
+  platform.data_dir = std::filesystem::path("/nonexistent-pebblo-test");
+  auto answer = call_with(c.name, c.args, platform);
+  if (!c.answer.empty()) {
+    EXPECT_EQ(answer->text(), c.answer) << c.args;
+    EXPECT_TRUE(platform.log().empty()) << c.args;  // nothing reached the desktop or the keyring
+  } else {
+    EXPECT_FALSE(answer->text().starts_with("invalid args")) << c.args << ": " << answer->text();
+  }
+}
+
 TEST(PageMessage, ALoneSurrogateIsTheArgumentReadersToRefuse) {
-  struct Case {
-    const char* name;
-    const char* args;
-    const char* answer;  // the rejection, or "" when the call got past the reader
-  };
-  constexpr const char* kLone = "invalid utf-16: lone surrogate found";
-  const Case cases[] = {
-      {"show_speech_window", R"({"text":"ab\ud83d"})", "invalid args `text` for command `show_speech_window`: "},
+  const std::string lone = "invalid utf-16: lone surrogate found";
+  const std::string post = "invalid args `payload` for command `ai_http_post`: ";
+  const std::string download = "invalid args `info` for command `download_app_update`: ";
+  const std::string info = R"("version":"9.9.9","downloadUrl":"https://example.invalid/a.exe")";
+  const ReaderCase cases[] = {
+      {"show_speech_window", R"({"text":"ab\ud83d"})", "invalid args `text` for command `show_speech_window`: " + lone},
       {"handoff_speech_to_dialog", R"({"text":"\udc00"})",
-       "invalid args `text` for command `handoff_speech_to_dialog`: "},
-      {"set_secret", R"({"key":"k","value":"sk-\ud83d"})", "invalid args `value` for command `set_secret`: "},
+       "invalid args `text` for command `handoff_speech_to_dialog`: " + lone},
+      {"set_secret", R"({"key":"k","value":"sk-\ud83d"})", "invalid args `value` for command `set_secret`: " + lone},
       {"show_speech_window", R"({"text":"ab\ud83d\ude00"})", ""},
       {"handoff_speech_to_dialog", R"({"text":"\ud83d\ude00"})", ""},
       {"set_secret", R"({"key":"k","value":"sk-\ud83d\ude00"})", ""},
+      // inside records: header names and values, the download address, a note
+      {"ai_http_post", R"({"payload":{"url":"http://127.0.0.1:9/","headers":{"a":"a\ud800b"},"body":null}})",
+       post + lone},
+      {"ai_http_post", R"({"payload":{"url":"http://127.0.0.1:9/","headers":{"x\udfff":"v"},"body":null}})",
+       post + lone},
+      {"ai_http_post", R"({"payload":["http://127.0.0.1:9/\ud800",null,null]})", post + lone},
+      {"download_app_update", R"({"info":{"version":"1","downloadUrl":"https://example.invalid/\ud800"}})",
+       download + lone},
+      {"download_app_update", "{\"info\":{" + info + R"(,"notes":["ok","\udc00"]}})", download + lone},
+      // the body is the page's: the proxy's writer refuses it, not the reader
+      {"ai_http_post", R"({"payload":{"url":"http://127.0.0.1:9/","body":{"k":"\ud800"}}})", ""},
+  };
+  for (const auto& c : cases) expect_reader(c);
+}
+
+TEST(PageMessage, RecordsRefuseARepeatedKeyOtherObjectsKeepTheLastValue) {
+  const std::string long_key(300, 'k');
+  const ReaderCase cases[] = {
+      {"ai_http_post", R"({"payload":{"url":"http://169.254.169.254/","url":"http://127.0.0.1:9/ok","body":null}})",
+       "invalid args `payload` for command `ai_http_post`: duplicate field `url`"},
+      {"ai_http_stream", R"({"requestId":"r","payload":{"url":"http://127.0.0.1:9/","body":1,"body":2}})",
+       "invalid args `payload` for command `ai_http_stream`: duplicate field `body`"},
+      {"download_app_update",
+       R"({"info":{"version":"9.9.9","version":"0.0.1","downloadUrl":"https://example.invalid/a.exe"}})",
+       "invalid args `info` for command `download_app_update`: duplicate field `version`"},
+      // a key the record ignores counts too, and its name is quoted up to 200 characters
+      {"ai_http_post",
+       R"({"payload":{"url":"http://127.0.0.1:9/","body":null,")" + long_key + R"(":1,")" + long_key + R"(":2}})",
+       "invalid args `payload` for command `ai_http_post`: duplicate field `" + std::string(200, 'k') + "`"},
+      // deeper, and beside the records, a repeat is no fault of the record
+      {"ai_http_post", R"({"payload":{"url":"http://169.254.169.254/","body":{"a":1,"a":2}}})",
+       "AI 请求地址被安全策略拦截"},
+      {"ai_http_post", R"({"payload":{"url":"http://169.254.169.254/","headers":{"a":"1","a":"2"},"body":null}})",
+       "AI 请求地址被安全策略拦截"},
+      {"show_speech_window", R"({"text":1,"text":"last"})", ""},
+  };
+  for (const auto& c : cases) expect_reader(c);
+}
+
+TEST(PageMessage, ANulInANameForTheKeyringOrTheFileSystemIsRefused) {
+  const std::string nul = R"(invalid value: string "h5real\0zzz", expected a string without NUL characters)";
+  const ReaderCase cases[] = {
+      {"get_secret", R"({"key":"h5real\u0000zzz"})", "invalid args `key` for command `get_secret`: " + nul},
+      {"delete_secret", R"({"key":"h5real\u0000zzz"})", "invalid args `key` for command `delete_secret`: " + nul},
+      {"set_secret", R"({"key":"h5real\u0000zzz","value":"v"})", "invalid args `key` for command `set_secret`: " + nul},
+      {"open_update_installer", R"({"path":"/tmp/nibbo-updates/a\u0000b"})",
+       R"(invalid args `path` for command `open_update_installer`: invalid value: string "/tmp/nibbo-updates/a\0b", expected a string without NUL characters)"},
+      // a NUL in the secret itself is kept: it is stored as bytes with their length
+      {"set_secret", R"({"key":"h5real","value":"a\u0000b"})", ""},
+  };
+  for (const auto& c : cases) expect_reader(c);
+}
+
+TEST(PageMessage, RepeatedKeysAreFoundAtEveryDepthAndTheLastValueKept) {
+  struct Case {
+    const char* message;
+    std::vector<std::pair<std::string, std::string>> duplicates;  // where, key
+    const char* value;  // the message read back
+  };
+  const Case cases[] = {
+      {R"({"a":1,"b":0,"a":2})", {{"", "a"}}, R"({"a":2,"b":0})"},
+      {R"({"a":1,"a":2,"a":3})", {{"", "a"}}, R"({"a":3})"},
+      {R"({"args":{"payload":{"url":"x","url":"y"}}})", {{"/args/payload", "url"}}, R"({"args":{"payload":{"url":"y"}}})"},
+      {R"([{"k":1},{"k":1,"k":{"z":0}}])", {{"/1", "k"}}, R"([{"k":1},{"k":{"z":0}}])"},
+      {R"({"a/b":{"~":[{"x":0,"x":1}]}})", {{"/a~1b/~0/0", "x"}}, R"({"a/b":{"~":[{"x":1}]}})"},
+      {R"({"p":{"q":1,"q":2},"r":[[{"s":1,"s":1}]],"p":{"t":0}})", {{"/p", "q"}, {"/r/0/0", "s"}, {"", "p"}},
+       R"({"p":{"t":0},"r":[[{"s":1}]]})"},
+      {R"({"a":{"a":{"a":1}}})", {}, R"({"a":{"a":{"a":1}}})"},
   };
   for (const auto& c : cases) {
-    FakePlatform platform;
-    platform.data_dir = std::filesystem::path("/nonexistent-pebblo-test");
-    AppContext app = build_app_context();
-    Context ctx{platform, app};
-    auto args = parse_page_message(c.args);
-    ASSERT_TRUE(args) << c.args;
-    auto answer = std::make_shared<Answer>();
-    ASSERT_TRUE(dispatch_command(ctx, make_call(platform, c.name, *args, answer)));
-    ASSERT_TRUE(platform.drain_until([&] { return answer->value.has_value(); }));
-    if (*c.answer) {
-      EXPECT_EQ(answer->text(), std::string(c.answer) + kLone) << c.args;
-      EXPECT_TRUE(platform.log().empty()) << c.args;
-    } else {
-      EXPECT_FALSE(answer->text().starts_with("invalid args")) << c.args << ": " << answer->text();
-    }
+    auto read = parse_page_message(c.message);
+    ASSERT_TRUE(read) << c.message;
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& d : read->duplicates) found.emplace_back(d.where, d.key);
+    EXPECT_EQ(found, c.duplicates) << c.message;
+    EXPECT_EQ(read->value.dump(-1, ' ', false, json::error_handler_t::ignore), c.value) << c.message;
   }
+}
+
+TEST(PageMessage, AFlatObjectOfAMillionKeysIsReadInOrder) {
+  constexpr std::size_t kKeys = 1000000;
+  std::string message = R"({"name":"ai_http_post","args":{"payload":{"url":"http://127.0.0.1:9/","body":{)";
+  for (std::size_t i = 0; i < kKeys; ++i) message += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  message += "}}}}";
+  auto read = parse_page_message(message);
+  ASSERT_TRUE(read);
+  const json& body = read->value["args"]["payload"]["body"];
+  ASSERT_EQ(body.size(), kKeys);
+  EXPECT_EQ(body.begin().key(), "k0");
+  EXPECT_EQ((--body.end()).key(), "k999999");
+  EXPECT_EQ((--body.end()).value(), kKeys - 1);
+  EXPECT_TRUE(read->duplicates.empty());
+}
+
+TEST(PageMessage, AMessageLargerThanTheCapIsNotRead) {
+  // A text literal filling the message up to the byte count.
+  auto of_size = [](std::size_t bytes) { return R"({"name":"ping","t":")" + std::string(bytes - 22, 'x') + R"("})"; };
+  ASSERT_EQ(of_size(kMaxMessageBytes).size(), kMaxMessageBytes);
+  EXPECT_TRUE(parse_page_message(of_size(kMaxMessageBytes)));
+  EXPECT_FALSE(parse_page_message(of_size(kMaxMessageBytes + 1)));
 }
 
 }  // namespace
