@@ -129,9 +129,9 @@ export function normaliseCustomSkills(value: unknown, reading: Reading = "import
   return skills.slice(0, listCaps.customSkills);
 }
 
-/** Views add two alpha digits to it, which only a six-digit colour takes. */
+/** Views tint with it through colorWithAlpha, which takes the short and the long hex form. */
 function isThemeColor(value: unknown): value is string {
-  return isText(value) && /^#[0-9a-fA-F]{6}$/.test(value);
+  return isText(value) && /^#(?:[0-9a-fA-F]{3}){1,2}$/.test(value);
 }
 
 const flagKeys = [
