@@ -186,13 +186,13 @@ void GtkShell::create_window(const WindowSpec& spec) {
   // The start-up benchmark's baseline: six views with a web process each.
   if (g_strcmp0(g_getenv("PEBBLO_BENCH_SEPARATE_PROCESSES"), "1") == 0) first = nullptr;
 #endif
+  WebKitSettings* settings = spec.transparent ? m_see_through_settings.get() : m_page_settings.get();
   // Related views share the first view's web process: one process for six pages.
   GtkWidget* view_widget =
       first ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first->view, "user-content-manager",
-                                      w.content.get(), "settings", m_page_settings.get(), nullptr))
+                                      w.content.get(), "settings", settings, nullptr))
             : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context.get(),
-                                      "user-content-manager", w.content.get(), "settings", m_page_settings.get(),
-                                      nullptr));
+                                      "user-content-manager", w.content.get(), "settings", settings, nullptr));
   w.view = WEBKIT_WEB_VIEW(view_widget);
   if (spec.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
