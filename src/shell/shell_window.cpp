@@ -6,6 +6,7 @@
 #include "shell/notifications.hpp"
 #include "shell/page_guard.hpp"
 #include "shell/portable/app_origin.hpp"
+#include "shell/question_box.hpp"
 #ifdef PEBBLO_TEST_BUILD
 #include "shell/test_control.hpp"
 #endif
@@ -202,8 +203,10 @@ void GtkShell::create_window(const WindowSpec& spec) {
   if (m_allow_notifications)
     send_page_notifications(w.view, {m_context->identity.product_name, m_context->identity.identifier});
 #ifdef PEBBLO_TEST_BUILD
+  // First, so a test's preset answer is given before any box would open.
   if (m_test_control) m_test_control->attach_view(w);
 #endif
+  ask_with_question_boxes(w);
   gtk_container_add(GTK_CONTAINER(top), view_widget);
   gtk_widget_show(view_widget);
 
