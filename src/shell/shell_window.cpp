@@ -96,6 +96,20 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   return FALSE;
 }
 
+// A framed window opened from the floating ones (the image preview from the always-on-top
+// dialog, the settings from the pet) would come up under them, the pet over its middle. While
+// it has the focus it floats with them; the user raising any other window takes the focus
+// away, and it goes back among the ordinary windows.
+gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  auto& w = *static_cast<ShellWindow*>(data);
+  bool has_floating_company = false;
+  for (const auto& other : w.shell->windows())
+    if (other->window && other->is_above && gtk_widget_get_visible(GTK_WIDGET(other->window)))
+      has_floating_company = true;
+  gtk_window_set_keep_above(w.window, event->in && has_floating_company);
+  return FALSE;
+}
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto& w = *static_cast<ShellWindow*>(data);
   return w.shell->window_event(w, WindowEvent::close_requested) ? TRUE : FALSE;
@@ -219,6 +233,10 @@ void GtkShell::create_window(const WindowSpec& spec) {
   connect_signal(top, "configure-event", on_configure, &w);
   connect_signal(top, "window-state-event", on_window_state, &w);
   connect_signal(top, "delete-event", on_delete, &w);
+  if (spec.decorations && !spec.always_on_top) {
+    connect_signal(top, "focus-in-event", on_focus_change, &w);
+    connect_signal(top, "focus-out-event", on_focus_change, &w);
+  }
   connect_signal(top, "destroy", on_destroy, &w);
 
   // Realised but not mapped: the X window exists, nothing is on screen until setup shows it.
