@@ -96,10 +96,11 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   return FALSE;
 }
 
-// A framed window opened from the floating ones (the image preview from the always-on-top
-// dialog, the settings from the pet) would come up under them, the pet over its middle. While
+// The image preview is opened from the always-on-top dialog, and as an ordinary window it
+// would come up under it and under the pet, which would sit in the middle of the image. While
 // it has the focus it floats with them; the user raising any other window takes the focus
-// away, and it goes back among the ordinary windows.
+// away, and it goes back among the ordinary windows. (The settings window stays ordinary:
+// it is a page of its own, not a look at something in the dialog.)
 gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
   auto& w = *static_cast<ShellWindow*>(data);
   bool has_floating_company = false;
@@ -233,7 +234,7 @@ void GtkShell::create_window(const WindowSpec& spec) {
   connect_signal(top, "configure-event", on_configure, &w);
   connect_signal(top, "window-state-event", on_window_state, &w);
   connect_signal(top, "delete-event", on_delete, &w);
-  if (spec.decorations && !spec.always_on_top) {
+  if (spec.label == "image-preview" && !spec.always_on_top) {
     connect_signal(top, "focus-in-event", on_focus_change, &w);
     connect_signal(top, "focus-out-event", on_focus_change, &w);
   }
