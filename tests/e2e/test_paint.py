@@ -153,26 +153,26 @@ class TestFramesStartClear(PaintCase):
         def one_emoji():
             left, top, right, bottom = ctl.eval("pet", SPRITE)
             seen["picture"] = picture = self.picture(ctl, "pet")
-            inside = stray = 0
-            for y in range(picture.height):
-                for x in range(picture.width):
-                    if not is_emoji_yellow(picture.pixel(x, y)):
-                        continue
-                    # A few pixels of slack: the sprite bobs between the two reads.
-                    if left - 6 <= x < right + 6 and top - 6 <= y < bottom + 6:
-                        inside += 1
-                    else:
-                        stray += 1
-            seen["inside"], seen["stray"] = inside, stray
-            return inside > 200 and stray <= ALLOWED_SHARE * picture.width * picture.height
-
+            yellow = [(x, y) for y in range(picture.height) for x in range(picture.width)
+                      if is_emoji_yellow(picture.pixel(x, y))]
+            # A few pixels of slack: the sprite bobs between the two reads.
+            stray = [p for p in yellow if not (left - 6 <= p[0] < right + 6 and top - 6 <= p[1] < bottom + 6)]
+            xs, ys = [p[0] for p in yellow], [p[1] for p in yellow]
+            # The face is round: one emoji is as high as it is wide, an older frame's face
+            # above or below it makes the yellow taller.
+            seen["box"] = (max(xs) - min(xs) + 1, max(ys) - min(ys) + 1) if yellow else (0, 0)
+            seen["stray"] = len(stray)
+            width, height = seen["box"]
+            return (width > 20 and height <= width * 1.15
+                    and len(stray) <= ALLOWED_SHARE * picture.width * picture.height)
         try:
             wait_until(one_emoji, 20, interval=0.2, message="one emoji")
         except AssertionError:
             path = program.folder / "pet.png"
             if "picture" in seen:
                 seen["picture"].save(str(path))
-            self.fail(f"emoji pixels: {seen.get('inside')} on the sprite, {seen.get('stray')} elsewhere; see {path}")
+            self.fail(f"the yellow of the face spans {seen.get('box')} (width, height), {seen.get('stray')} pixels "
+                      f"off the sprite; see {path}")
 
 
 class TestWithoutCompositing(ProgramCase):
