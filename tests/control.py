@@ -175,12 +175,18 @@ class Control:
 
     def answer_questions(self, accept: Optional[bool]) -> None:
         """Every confirm (and alert) of the pages is answered with `accept` and recorded, until
-        called with None."""
+        called with None; a question box open at the time is answered with it too."""
         self.request("answer_questions", accept=accept)
 
     def questions(self) -> list[dict]:
         """The questions recorded since the last call: {"window", "kind", "text"}."""
         return self.request("questions")
+
+    def open_questions(self) -> list[dict]:
+        """The question boxes open now, as their widgets show them: {"kind", "text", "title",
+        "buttons", "transientFor" (a window label), "modal", "xid"}. Needs no page, so it
+        answers while a box holds the pages' script."""
+        return self.request("open_questions")
 
 
 def js(value: Any) -> str:

@@ -30,14 +30,12 @@ void show_dialog_on_chat(Platform& platform) {
 
 void toggle_dialog(Platform& platform) {
   if (!platform.has_window("dialog")) return;
-  auto visible = platform.is_visible("dialog");
-  if (visible && *visible) {
+  if (is_on_screen(platform, "dialog")) {
     (void)platform.hide("dialog");
     return;
   }
   place_dialog_beside_pet(platform);
-  (void)platform.show("dialog");
-  (void)platform.focus("dialog");
+  bring_back(platform, "dialog");
 }
 
 void place_dialog_beside_pet(Platform& platform) {

@@ -4,6 +4,7 @@
 
 #include "main/dialog_window.hpp"
 #include "main/screen_capture.hpp"
+#include "main/windows.hpp"
 
 namespace pebblo {
 
@@ -14,13 +15,11 @@ void handle_toggle_dialog_shortcut(Platform& platform, ButtonState state) {
 // Unlike show_window, the toggle leaves the shadow alone and re-places nothing.
 void handle_toggle_pet_shortcut(Platform& platform, ButtonState state) {
   if (state != ButtonState::pressed || !platform.has_window("pet")) return;
-  auto visible = platform.is_visible("pet");
-  if (visible && *visible) {
+  if (is_on_screen(platform, "pet")) {
     (void)platform.hide("pet");
     return;
   }
-  (void)platform.show("pet");
-  (void)platform.focus("pet");
+  bring_back(platform, "pet");
 }
 
 void handle_todo_panel_shortcut(Platform& platform, ButtonState state) {

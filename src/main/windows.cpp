@@ -49,6 +49,19 @@ void show_window(Platform& platform, std::string_view label) {
 
 void disable_window_shadow(Platform& platform, std::string_view label) { (void)platform.set_shadow(label, false); }
 
+bool is_on_screen(Platform& platform, std::string_view label) {
+  auto visible = platform.is_visible(label);
+  if (!visible || !*visible) return false;
+  auto minimized = platform.is_minimized(label);
+  return !minimized || !*minimized;
+}
+
+void bring_back(Platform& platform, std::string_view label) {
+  (void)platform.show(label);
+  (void)platform.unminimize(label);
+  (void)platform.focus(label);
+}
+
 void emit_open_tab(Platform& platform, std::string_view tab) { platform.emit("open-tab", json(std::string(tab))); }
 
 }  // namespace pebblo

@@ -22,6 +22,13 @@ void hide_window(Platform& platform, std::string_view label);
 // un-minimises the window.
 void show_window(Platform& platform, std::string_view label);
 void disable_window_shadow(Platform& platform, std::string_view label);
+// What a toggle takes for "shown": visible and not minimised. A minimised window is mapped
+// for the toolkit but nowhere on the screen, so the toggle brings it back instead of hiding
+// it. A visibility that cannot be read counts as hidden; a minimised state that cannot be
+// read, as not minimised.
+bool is_on_screen(Platform& platform, std::string_view label);
+// A toggle's way back: show, un-minimise, focus; each step's error dropped.
+void bring_back(Platform& platform, std::string_view label);
 // "open-tab" with the tab name as a JSON string ("chat", "todo", "todo-add").
 void emit_open_tab(Platform& platform, std::string_view tab);
 

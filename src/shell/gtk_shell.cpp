@@ -32,10 +32,15 @@ void disable_feature(WebKitSettings* settings, const char* identifier) {
   }
 }
 
-gobject_ptr<WebKitSettings> page_settings() {
+// Small opaque pages do not need the GPU; without it the one web process stays far smaller.
+// A see-through page does: WebKitGTK's renderer for pages without compositing draws each
+// frame over what the reused buffer held before, so with a transparent background every
+// frame is laid over older ones. The compositor clears each frame to transparent first.
+gobject_ptr<WebKitSettings> page_settings(bool is_see_through) {
   gobject_ptr<WebKitSettings> settings(webkit_settings_new());
-  // Six small pages do not need the GPU; without it the one web process stays far smaller.
-  webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(settings.get(), is_see_through
+                                                                       ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_page_cache(settings.get(), FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
@@ -116,8 +121,15 @@ void GtkShell::start() {
   report_fatal_signals();
   m_test_control = TestControl::from_environment(*this);
 #endif
+  // On X11 a window is see-through only when a compositing manager puts it together with
+  // what lies below; without one the pet, the bubble and the dialog sit on black boxes.
+  if (!gdk_screen_is_composited(gdk_screen_get_default())) {
+    std::fprintf(stderr, "屏幕未启用合成：透明窗口将显示为黑底，需要运行合成管理器（如 xcompmgr 或 picom）\n");
+    std::fflush(stderr);
+  }
   m_icon = icon_of(*m_context);
-  m_page_settings = page_settings();
+  m_page_settings = page_settings(false);
+  m_see_through_settings = page_settings(true);
   create_web_context();
   for (const auto& spec : m_context->windows)
     if (spec.create) create_window(spec);

@@ -175,6 +175,7 @@ class GtkShell final : public ShellBackend, public Platform {
   gobject_ptr<WebKitWebContext> m_web_context;
   gobject_ptr<WebKitWebsiteDataManager> m_data_manager;
   gobject_ptr<WebKitSettings> m_page_settings;
+  gobject_ptr<WebKitSettings> m_see_through_settings;
   gobject_ptr<GdkPixbuf> m_icon;
 
   WindowEventHook m_window_event_hook;

@@ -6,6 +6,7 @@
 #include "shell/notifications.hpp"
 #include "shell/page_guard.hpp"
 #include "shell/portable/app_origin.hpp"
+#include "shell/question_box.hpp"
 #ifdef PEBBLO_TEST_BUILD
 #include "shell/test_control.hpp"
 #endif
@@ -95,6 +96,21 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   return FALSE;
 }
 
+// The image preview is opened from the always-on-top dialog, and as an ordinary window it
+// would come up under it and under the pet, which would sit in the middle of the image. While
+// it has the focus it floats with them; the user raising any other window takes the focus
+// away, and it goes back among the ordinary windows. (The settings window stays ordinary:
+// it is a page of its own, not a look at something in the dialog.)
+gboolean on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  auto& w = *static_cast<ShellWindow*>(data);
+  bool has_floating_company = false;
+  for (const auto& other : w.shell->windows())
+    if (other->window && other->is_above && gtk_widget_get_visible(GTK_WIDGET(other->window)))
+      has_floating_company = true;
+  gtk_window_set_keep_above(w.window, event->in && has_floating_company);
+  return FALSE;
+}
+
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto& w = *static_cast<ShellWindow*>(data);
   return w.shell->window_event(w, WindowEvent::close_requested) ? TRUE : FALSE;
@@ -144,13 +160,13 @@ void GtkShell::apply_size_limits(ShellWindow& w, std::optional<GdkPoint> fixed_s
 
 void GtkShell::create_view(ShellWindow& w, GtkWidget* top, WebKitWebView* related) {
   const WindowSpec& spec = w.spec;
+  WebKitSettings* settings = spec.transparent ? m_see_through_settings.get() : m_page_settings.get();
   // Related views share the first view's web process: one process for six pages.
   GtkWidget* view_widget =
       related ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
-                                      w.content.get(), "settings", m_page_settings.get(), nullptr))
+                                      w.content.get(), "settings", settings, nullptr))
             : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_web_context.get(),
-                                      "user-content-manager", w.content.get(), "settings", m_page_settings.get(),
-                                      nullptr));
+                                      "user-content-manager", w.content.get(), "settings", settings, nullptr));
   w.view = WEBKIT_WEB_VIEW(view_widget);
   if (spec.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
@@ -160,8 +176,10 @@ void GtkShell::create_view(ShellWindow& w, GtkWidget* top, WebKitWebView* relate
   if (m_allow_notifications)
     send_page_notifications(w.view, {m_context->identity.product_name, m_context->identity.identifier});
 #ifdef PEBBLO_TEST_BUILD
+  // First, so a test's preset answer is given before any box would open.
   if (m_test_control) m_test_control->attach_view(w);
 #endif
+  ask_with_question_boxes(w);
   gtk_container_add(GTK_CONTAINER(top), view_widget);
   gtk_widget_show(view_widget);
 
@@ -226,6 +244,10 @@ void GtkShell::create_window(const WindowSpec& spec) {
   connect_signal(top, "configure-event", on_configure, &w);
   connect_signal(top, "window-state-event", on_window_state, &w);
   connect_signal(top, "delete-event", on_delete, &w);
+  if (spec.label == "image-preview" && !spec.always_on_top) {
+    connect_signal(top, "focus-in-event", on_focus_change, &w);
+    connect_signal(top, "focus-out-event", on_focus_change, &w);
+  }
   connect_signal(top, "destroy", on_destroy, &w);
 
   // Realised but not mapped: the X window exists, nothing is on screen until setup shows it.

@@ -1,13 +1,51 @@
 // Test builds only: the answers a test gives for the next save dialog, the next file chooser,
-// and the pages' confirm and alert questions, whose texts are recorded.
+// and the pages' confirm and alert questions, whose texts are recorded; and what the question
+// boxes open now show, read from their widgets.
 #ifdef PEBBLO_TEST_BUILD
+#include <gdk/gdkx.h>
+
 #include "shell/downloads.hpp"
 #include "shell/gtk_shell.hpp"
+#include "shell/question_box.hpp"
 #include "shell/test_control.hpp"
 
 namespace pebblo::shell {
 
 struct DialogAnswers {
+  static const char* kind_of(WebKitScriptDialogType type) {
+    switch (type) {
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM: return "confirm";
+      case WEBKIT_SCRIPT_DIALOG_PROMPT: return "prompt";
+      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: return "beforeunload";
+      default: return "alert";
+    }
+  }
+
+  static json shown(GtkShell& shell) {
+    json list = json::array();
+    for (const auto& open : open_questions()) {
+      GtkWindow* box = GTK_WINDOW(open.box);
+      GtkWindow* parent = gtk_window_get_transient_for(box);
+      std::string parent_label;
+      for (const auto& w : shell.windows())
+        if (parent && w->window == parent) parent_label = w->spec.label;
+      json buttons = json::array();
+      for (gint response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK})
+        if (GtkWidget* button = gtk_dialog_get_widget_for_response(open.box, response))
+          buttons.push_back(gtk_button_get_label(GTK_BUTTON(button)));
+      GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(box));
+      const char* title = gtk_window_get_title(box);
+      list.push_back(json{{"kind", kind_of(open.kind)},
+                          {"text", open.text ? open.text : ""},
+                          {"title", title ? title : ""},
+                          {"buttons", std::move(buttons)},
+                          {"transientFor", parent_label},
+                          {"modal", static_cast<bool>(gtk_window_get_modal(box))},
+                          {"xid", surface ? static_cast<std::uint64_t>(gdk_x11_window_get_xid(surface)) : 0}});
+    }
+    return list;
+  }
+
   static gboolean on_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
     auto& control = *static_cast<TestControl*>(data);
     if (!control.m_next_files) return FALSE;
@@ -89,8 +127,12 @@ std::optional<result<json>> TestControl::dialog_request(const std::string& op, c
     const json accept = request.contains("accept") ? request["accept"] : json(nullptr);
     if (!accept.is_null() && !accept.is_boolean()) return result<json>(error{0, "accept must be a boolean or null"});
     m_question_answer = accept.is_boolean() ? std::optional<bool>(accept.get<bool>()) : std::nullopt;
+    // A box already open is answered as its button would answer it.
+    if (m_question_answer)
+      for (const auto& open : open_questions()) answer_question(open.box, *m_question_answer);
     return result<json>(json(nullptr));
   }
+  if (op == "open_questions") return result<json>(DialogAnswers::shown(m_shell));
   if (op == "questions") {
     json asked = std::move(m_questions);
     m_questions = json::array();

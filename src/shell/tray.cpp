@@ -1,5 +1,8 @@
 #include "shell/tray.hpp"
 
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
 #include "shell/gtk_shell.hpp"
 
 // GtkStatusIcon is deprecated in GTK 3 but is still the one tray icon GTK 3 offers on X11
@@ -12,7 +15,8 @@ Tray::Tray(const TraySpec& spec, GdkPixbuf* icon, std::function<void(std::string
            std::function<void(const TrayIconEvent&)> on_icon)
     : m_on_menu(std::move(on_menu)), m_on_icon(std::move(on_icon)), m_is_menu_on_left_click(spec.menu_on_left_click) {
   m_icon.reset(icon ? gtk_status_icon_new_from_pixbuf(icon) : gtk_status_icon_new_from_icon_name("application-x-executable"));
-  gtk_status_icon_set_name(m_icon.get(), spec.id.c_str());
+  m_id = spec.id;
+  name_window();
   gtk_status_icon_set_tooltip_text(m_icon.get(), spec.tooltip.c_str());
   gtk_status_icon_set_title(m_icon.get(), spec.tooltip.c_str());
 
@@ -32,6 +36,7 @@ Tray::Tray(const TraySpec& spec, GdkPixbuf* icon, std::function<void(std::string
 
   connect_signal(m_icon.get(), "button-release-event", on_button_release, this);
   connect_signal(m_icon.get(), "popup-menu", on_popup, this);
+  connect_signal(m_icon.get(), "notify::embedded", on_embedded, this);
   gtk_status_icon_set_visible(m_icon.get(), TRUE);
 }
 
@@ -59,6 +64,21 @@ gboolean Tray::on_button_release(GtkStatusIcon*, GdkEventButton* event, gpointer
 void Tray::on_popup(GtkStatusIcon* icon, guint button, guint time, gpointer data) {
   auto& self = *static_cast<Tray*>(data);
   gtk_menu_popup(GTK_MENU(self.m_menu), nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
+}
+
+// The icon's window carries the id as its class, written straight onto the X window:
+// gtk_status_icon_set_name takes an already made tray window down and up again to rename it,
+// and its next configure then thaws updates that the new window never froze (a Gdk-CRITICAL
+// on every start with a tray).
+void Tray::name_window() {
+  XClassHint hint{const_cast<char*>(m_id.c_str()), const_cast<char*>(m_id.c_str())};
+  XSetClassHint(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), gtk_status_icon_get_x11_window_id(m_icon.get()),
+                &hint);
+}
+
+// A tray host that comes back gets a window made anew, which needs its class again.
+void Tray::on_embedded(GtkStatusIcon* icon, GParamSpec*, gpointer data) {
+  if (gtk_status_icon_is_embedded(icon)) static_cast<Tray*>(data)->name_window();
 }
 
 void Tray::on_item(GtkMenuItem*, gpointer data) {

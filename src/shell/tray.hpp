@@ -24,11 +24,14 @@ class Tray {
   static gboolean on_button_release(GtkStatusIcon* icon, GdkEventButton* event, gpointer data);
   static void on_popup(GtkStatusIcon* icon, guint button, guint time, gpointer data);
   static void on_item(GtkMenuItem* item, gpointer data);
+  static void on_embedded(GtkStatusIcon* icon, GParamSpec*, gpointer data);
+  void name_window();
 
   struct Item {
     Tray* tray;
     std::string id;
   };
+  std::string m_id;
   gobject_ptr<GtkStatusIcon> m_icon;
   GtkWidget* m_menu = nullptr;  // sunk and owned here
   std::vector<std::unique_ptr<Item>> m_items;

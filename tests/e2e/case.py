@@ -36,6 +36,13 @@ class ProgramCase(unittest.TestCase):
             raise unittest.SkipTest("run through tests/e2e/run.py")
         self.desktop = _desktop
         self.programs: list[Program] = []
+        # Registered first, so it runs last: after every program of the test has stopped.
+        self.addCleanup(self._check_no_critical_lines)
+
+    def _check_no_critical_lines(self) -> None:
+        lines = [line for program in self.programs for line in program.critical_lines()]
+        if lines:
+            self.fail("the program printed critical lines:\n" + "\n".join(lines))
 
     # ---- programs ---------------------------------------------------------------------
 

@@ -3,12 +3,15 @@
 Everything here is started by the test scripts, never by the program: a private HOME and
 XDG folders in a temporary directory, a D-Bus session (`dbus-run-session`, entered by
 `in_private_session`), Xvfb on a free display, openbox, gnome-keyring's secret service
-unlocked from a pipe, and a notification service. The WebKit switches that running as root
+unlocked from a pipe, and a notification service; on request (`compositing`) xcompmgr, the
+compositing manager an ordinary desktop has. The WebKit switches that running as root
 under Xvfb needs live in `program_env` only.
 """
 
 from __future__ import annotations
 
+import contextlib
+import ctypes
 import os
 import select
 import shutil
@@ -117,6 +120,24 @@ def wait_bus_name(name: str, present: bool, timeout: float) -> None:
         time.sleep(0.05)
 
 
+def _selection_has_owner(display_name: str, selection: bytes) -> bool:
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XGetSelectionOwner.restype = ctypes.c_ulong
+    x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(display_name.encode())
+    if not display:
+        raise DesktopError(f"cannot open display {display_name}")
+    try:
+        return x.XGetSelectionOwner(display, x.XInternAtom(display, selection, 0)) != 0
+    finally:
+        x.XCloseDisplay(display)
+
+
 class Desktop:
     """Xvfb + openbox + keyring + notification service, inside the current D-Bus session."""
 
@@ -160,6 +181,24 @@ class Desktop:
     def __exit__(self, *exc) -> None:
         self.stop()
 
+    @contextlib.contextmanager
+    def compositing(self):
+        """xcompmgr for the length of the block: programs started inside it find a
+        composited screen. The block is entered once the manager owns the screen."""
+        proc = self._spawn("xcompmgr", ["xcompmgr"])
+        try:
+            self._wait("xcompmgr", self.is_composited)
+            yield
+        finally:
+            self._procs.remove(("xcompmgr", proc))
+            proc.terminate()
+            proc.wait(timeout=5)
+            self._wait("xcompmgr's end", lambda: not self.is_composited())
+
+    def is_composited(self) -> bool:
+        """A compositing manager owns the screen's selection, as toolkits check it."""
+        return _selection_has_owner(self.display or "", b"_NET_WM_CM_S0")
+
     def check_alive(self) -> None:
         for name, proc in self._procs:
             if proc.poll() is not None:
@@ -174,12 +213,12 @@ class Desktop:
 
     def program_env(self) -> dict[str, str]:
         """The environment of the program under test: X11 through GDK, and WebKit's
-        switches for running as root under Xvfb (its bubblewrap sandbox does not start as
-        root in a container; DMA-BUF rendering wants a GPU that Xvfb lacks)."""
+        switch for running as root under Xvfb (its bubblewrap sandbox does not start as
+        root in a container). The DMA-BUF renderer stays on, as on a user's desktop: the
+        see-through windows' compositing needs it, and without a GPU it renders in software."""
         env = self.env()
         env["GDK_BACKEND"] = "x11"
         env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
-        env["WEBKIT_DISABLE_DMABUF_RENDERER"] = "1"
         env["NO_AT_BRIDGE"] = "1"
         return env
 

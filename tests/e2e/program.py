@@ -189,6 +189,15 @@ class Program:
     def stderr_lines(self) -> list[str]:
         return [line for line in self.stderr_text().splitlines() if line.strip()]
 
+    def critical_lines(self) -> list[str]:
+        """GLib's and GTK's critical lines ("Gdk-CRITICAL **: …") of every run: each one is a
+        failed check inside the toolkit, so a test whose program printed one fails."""
+        lines = []
+        for path in self.stderr_paths:
+            text = path.read_text("utf-8", "replace") if path.exists() else ""
+            lines += [f"{path.name}: {line}" for line in text.splitlines() if "-CRITICAL **" in line]
+        return lines
+
     def _ending(self) -> str:
         status = self.proc.poll() if self.proc else None
         return "still running" if status is None else f"ended by itself with status {status}"

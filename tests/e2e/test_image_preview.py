@@ -98,6 +98,34 @@ class TestImagePreview(DesktopReachCase):
         self.open_from_dialog(ctl)
         self.wait_shown(ctl, "a.png", "100%")
 
+    def wm_class(self, xid: int) -> str:
+        return self.desktop.xprop("-id", str(xid), "WM_CLASS").rpartition(",")[2].strip().strip('"')
+
+    def stacking(self) -> list[int]:
+        """The managed windows, bottom to top, as the window manager stacks them."""
+        _, _, ids = self.desktop.xprop("-root", "_NET_CLIENT_LIST_STACKING").partition("#")
+        return [int(i.strip(), 16) for i in ids.split(",") if i.strip()]
+
+    def test_it_comes_up_over_the_dialog_and_the_pet_and_goes_behind_a_window_raised_later(self):
+        program, ctl = self.launch(onboarded=True)
+        self.call(ctl, "open_dialog_window")
+        self.wait_visible(ctl, "dialog")
+        self.open_from_dialog(ctl)
+        preview, dialog, pet = (ctl.window(label)["xid"] for label in ("image-preview", "dialog", "pet"))
+        wait_until(lambda: (s := self.stacking()) and s.index(preview) > max(s.index(dialog), s.index(pet)), 5,
+                   message="the preview above the dialog and the pet")
+
+        other = subprocess.Popen(["xmessage", "-geometry", "300x200+200+200", "另一个程序"], env=self.desktop.env(),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(other.kill)
+        xid = wait_until(lambda: next((i for i in self.stacking() if self.wm_class(i) == "Xmessage"), None), 10,
+                         message="the other program's window managed")
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(xid)], env=self.desktop.env(), timeout=15,
+                       capture_output=True)
+        wait_until(lambda: (s := self.stacking()) and xid in s and s.index(xid) > s.index(preview), 5,
+                   message="the other program's window above the preview")
+        self.assertNotIn("_NET_WM_STATE_ABOVE", self.net_wm_state(preview))
+
     def test_a_picture_clicked_in_the_chat_opens_in_the_preview(self):
         program, ctl = self.launch(onboarded=True)
         self.wait_view(ctl, "dialog")

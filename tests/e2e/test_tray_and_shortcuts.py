@@ -318,6 +318,21 @@ class TestShortcuts(TrayCase):
                 check(ctl)
         self.assertEqual(self.shortcut_lines(program), [])
 
+    def test_a_minimised_dialog_or_pet_comes_back_with_one_press(self):
+        program, ctl = self.launch(onboarded=True)
+        self.keys("ctrl+space")
+        self.wait_active(ctl, "dialog")
+        for label, keys in (("dialog", "ctrl+space"), ("pet", "ctrl+alt+p")):
+            with self.subTest(window=label):
+                xid = ctl.window(label)["xid"]
+                self.run_x("xdotool", "windowminimize", "--sync", str(xid))
+                wait_until(lambda: "_NET_WM_STATE_HIDDEN" in self.net_wm_state(xid), 5, message=f"{label} minimised")
+                self.keys(keys)
+                wait_until(lambda: "_NET_WM_STATE_HIDDEN" not in self.net_wm_state(xid), 5,
+                           message=f"{label} back on the screen")
+                self.wait_visible(ctl, label)
+                self.wait_active(ctl, label)
+
     def test_the_dialog_shortcut_works_with_num_lock_and_caps_lock_on(self):
         for key, indicator in (("Num_Lock", "Num Lock"), ("Caps_Lock", "Caps Lock")):
             with self.subTest(lock=key), self.running(onboarded=True) as (program, ctl):

@@ -22,6 +22,7 @@ struct FakeWindow {
   bool shadow = true;
   bool fullscreen = false;
   bool maximized = false;
+  bool minimized = false;
   bool always_on_top = false;
   PixelSize size{100, 100};
   PixelPoint position{0, 0};
@@ -115,6 +116,9 @@ class FakePlatform : public Platform {
   static std::string s(std::string_view v) { return std::string(v); }
 
   bool has_window_impl(std::string_view label) override { return find(label) != nullptr; }
+  result<void> unminimize_impl(std::string_view l) override {
+    return change("unminimize " + s(l), "unminimize", l, [](FakeWindow& w) { w.minimized = false; });
+  }
   result<void> show_impl(std::string_view l) override {
     return change("show " + s(l), "show", l, [](FakeWindow& w) { w.visible = true; });
   }
@@ -168,7 +172,7 @@ class FakePlatform : public Platform {
     return query<bool>("is_maximized", l, [](FakeWindow& w) { return w.maximized; });
   }
   result<bool> is_minimized_impl(std::string_view l) override {
-    return query<bool>("is_minimized", l, [](FakeWindow&) { return false; });
+    return query<bool>("is_minimized", l, [](FakeWindow& w) { return w.minimized; });
   }
   result<double> scale_factor_impl(std::string_view l) override {
     return query<double>("scale_factor", l, [](FakeWindow& w) { return w.scale; });

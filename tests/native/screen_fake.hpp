@@ -1,8 +1,8 @@
 #pragma once
 // The fake platform with a screen and a pointer: a primary monitor at a chosen place, pixels
 // made on demand in the X server's blue-green-red-unused layout, and a pointer that moves and
-// clicks into the log ("capture 600,0 3x2", "move_pointer 700,200", "left_click",
-// "unminimize image-preview"). Any step can be made to fail.
+// clicks into the log ("capture 600,0 3x2", "move_pointer 700,200", "left_click"). Any step
+// can be made to fail.
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,9 +54,6 @@ class ScreenFake : public FakePlatform {
     record("left_click");
     if (click_fails) return error{1, "click failed"};
     return {};
-  }
-  result<void> unminimize_impl(std::string_view label) override {
-    return change("unminimize " + std::string(label), "unminimize", label, [](FakeWindow&) {});
   }
 };
 

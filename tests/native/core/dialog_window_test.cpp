@@ -92,22 +92,31 @@ TEST_F(DialogCommands, OpeningTheDialogOnChat) {
 }
 
 TEST_F(DialogCommands, ToggleHidesAVisibleDialogAndPlacesAHiddenOneWithoutAnEvent) {
+  const Lines back{"set_position dialog", "show dialog", "unminimize dialog", "focus dialog"};
   struct {
     const char* what;
     bool visible;
+    bool minimized;
     const char* failing;
     Lines log;
   } cases[] = {
-      {"visible", true, "", {"hide dialog"}},
-      {"hidden", false, "", {"set_position dialog", "show dialog", "focus dialog"}},
-      {"visibility unknown", true, "is_visible dialog", {"set_position dialog", "show dialog", "focus dialog"}},
+      {"visible", true, false, "", {"hide dialog"}},
+      {"hidden", false, false, "", back},
+      {"visibility unknown", true, false, "is_visible dialog", back},
+      // Mapped for the toolkit, but the user sees only a taskbar entry: one press brings it back.
+      {"minimised", true, true, "", back},
+      {"minimised state unknown", true, true, "is_minimized dialog", {"hide dialog"}},
   };
   for (const auto& c : cases) {
     reset();
     platform.windows["dialog"].visible = c.visible;
+    platform.windows["dialog"].minimized = c.minimized;
     if (*c.failing) platform.failing.insert(c.failing);
     EXPECT_EQ(call("toggle_dialog_window").reply(), json(nullptr)) << c.what;
     EXPECT_EQ(platform.log(), c.log) << c.what;
+    if (!*c.failing && c.log == back) {
+      EXPECT_FALSE(platform.windows["dialog"].minimized) << c.what;
+    }
   }
 }
 

@@ -216,9 +216,9 @@ TEST_F(StartupTest, ShortcutsActOnThePressOnly) {
     Lines log;
   } cases[] = {
       {"Ctrl+Alt+P", true, false, {"hide pet"}},
-      {"Ctrl+Alt+P", false, false, {"show pet", "focus pet"}},
+      {"Ctrl+Alt+P", false, false, {"show pet", "unminimize pet", "focus pet"}},
       {"Ctrl+Space", true, true, {"hide dialog"}},
-      {"Ctrl+Space", true, false, {"set_position dialog", "show dialog", "focus dialog"}},
+      {"Ctrl+Space", true, false, {"set_position dialog", "show dialog", "unminimize dialog", "focus dialog"}},
       {"Ctrl+T", true, false, {R"(emit open-tab "todo")", "show dialog", "focus dialog"}},
       {"Ctrl+Shift+R", true, true, {R"(emit open-tab "todo-add")", "show dialog", "focus dialog"}},
   };
@@ -237,7 +237,16 @@ TEST_F(StartupTest, ShortcutsActOnThePressOnly) {
   backend.fake.failing.insert("is_visible pet");
   backend.fake.clear_log();
   backend.shortcuts.at("Ctrl+Alt+P")(KeyTransition::press);
-  EXPECT_EQ(backend.fake.log(), (Lines{"show pet", "focus pet"}));
+  EXPECT_EQ(backend.fake.log(), (Lines{"show pet", "unminimize pet", "focus pet"}));
+  backend.fake.failing.clear();
+
+  // A minimised pet is nowhere on the screen: the toggle brings it back.
+  backend.shortcuts.at("Ctrl+Alt+P")(KeyTransition::release);
+  windows["pet"].minimized = true;
+  backend.fake.clear_log();
+  backend.shortcuts.at("Ctrl+Alt+P")(KeyTransition::press);
+  EXPECT_EQ(backend.fake.log(), (Lines{"show pet", "unminimize pet", "focus pet"}));
+  EXPECT_FALSE(windows["pet"].minimized);
 
   backend.shortcuts.at("Ctrl+Alt+P")(KeyTransition::release);
   windows.erase("pet");
