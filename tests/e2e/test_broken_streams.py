@@ -6,12 +6,12 @@ warning; the reply grants no experience and starts no memory extraction."""
 from __future__ import annotations
 
 import json
-import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 
 from case import ProgramCase
 from control import js, wait_until
+from loopback_http import LoopbackHttp
 from test_dialog import PLACEHOLDER, SEND, STORED_MESSAGES, when
 
 CORS = {
@@ -90,13 +90,11 @@ class BreakingServer:
                     self.close_connection = True
                     self.connection.close()
 
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}"
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.http = LoopbackHttp(Handler)
+        self.url = self.http.url
 
     def close(self) -> None:
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        self.http.close()
 
 
 CONFIGURE = """

@@ -5,11 +5,11 @@ search through a loopback search service, and a skill answering in the speech bu
 from __future__ import annotations
 
 import json
-import threading
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 
 import test_dialog as dialog
 from control import js, wait_until
+from loopback_http import LoopbackHttp
 from test_desktop_reach import DesktopReachCase
 
 LAST_ASSISTANT = """
@@ -86,13 +86,11 @@ class LoopbackSearch:
                 self.end_headers()
                 self.wfile.write(reply)
 
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}"
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.http = LoopbackHttp(Handler)
+        self.url = self.http.url
 
     def close(self) -> None:
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        self.http.close()
 
 
 class TestChatTools(DesktopReachCase):

@@ -8,10 +8,11 @@ import json
 import subprocess
 import threading
 import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 
 from case import ProgramCase
 from control import js, wait_until
+from loopback_http import LoopbackHttp
 
 CHAT_PLACEHOLDER = "和当前 AI 助手对话…（Enter 发送，Shift+Enter 换行）"
 
@@ -68,13 +69,11 @@ class LoopbackChat:
                 self.wfile.write(b"data: [DONE]\n\n")
                 self.wfile.flush()
 
-        self.httpd = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}"
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+        self.http = LoopbackHttp(Handler)
+        self.url = self.http.url
 
     def close(self) -> None:
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        self.http.close()
 
 
 # Written by another window, as the settings window would: the dialog takes it over through
