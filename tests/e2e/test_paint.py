@@ -146,7 +146,7 @@ class TestFramesStartClear(PaintCase):
     def test_after_a_click_the_pet_shows_one_emoji_and_nothing_where_it_was(self):
         program, ctl = self.start_pet()
         self.click_pet(ctl)
-        time.sleep(3)  # the jump and the quick buttons' arrival, then idling as the issue saw it
+        time.sleep(3)  # the jump and the quick buttons' arrival, then three seconds of idling
         self.park_pointer()
         seen: dict = {}
 
