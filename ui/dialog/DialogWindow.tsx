@@ -165,12 +165,28 @@ export function DialogWindow() {
     const list = listRef.current;
     if (activeTab !== "chat" || !list) return;
     list.scrollTop = stickToBottom.current ? list.scrollHeight : listScrollTop.current;
-    // A picture that arrives after its row was laid out pushes the end down by its height.
-    const followPictures = () => {
+    // A row can grow after the scroll to the end was started: a picture that arrives late, a
+    // font that loads for its first emoji, the finished reply's time and buttons. A list that
+    // follows the conversation stays at its end through each of them.
+    const followGrowth = () => {
       if (stickToBottom.current) list.scrollTop = list.scrollHeight;
     };
-    list.addEventListener("load", followPictures, true);
-    return () => list.removeEventListener("load", followPictures, true);
+    list.addEventListener("load", followGrowth, true);
+    if (typeof ResizeObserver === "undefined" || typeof MutationObserver === "undefined")
+      return () => list.removeEventListener("load", followGrowth, true);
+    const sizes = new ResizeObserver(followGrowth);
+    const observeRows = () => {
+      sizes.disconnect();
+      for (const row of Array.from(list.children)) sizes.observe(row);
+    };
+    observeRows();
+    const rows = new MutationObserver(observeRows);
+    rows.observe(list, { childList: true });
+    return () => {
+      list.removeEventListener("load", followGrowth, true);
+      rows.disconnect();
+      sizes.disconnect();
+    };
   }, [activeTab]);
 
   const onListScroll = () => {
