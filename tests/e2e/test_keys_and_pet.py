@@ -450,10 +450,15 @@ class PetScreenCase(ProgramCase):
 
     def wait_geometry(self, ctl, label, expected, timeout=5.0):
         """x, y, width, height; None in `expected` is not compared."""
+        seen = []
+
         def matches():
-            got = self.geometry(ctl, label)
-            return all(e is None or e == g for e, g in zip(expected, got)) and got
-        return wait_until(matches, timeout, message=f"{label} at {expected}; now {self.geometry(ctl, label)}")
+            seen.append(self.geometry(ctl, label))
+            return all(e is None or e == g for e, g in zip(expected, seen[-1])) and seen[-1]
+        try:
+            return wait_until(matches, timeout, message=f"{label} at {expected}")
+        except AssertionError as error:
+            raise AssertionError(f"{error}; seen {sorted(set(seen), key=seen.index)}") from None
 
     def wait_page_size(self, ctl, text, width, height):
         """Waits until the bubble's page shows `text` and its window has the size it asks for."""
