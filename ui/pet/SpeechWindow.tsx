@@ -11,6 +11,7 @@ import * as css from "./speechStyles";
 const quietMs = 12_000;
 const quietAfterTalkMs = 22_000;
 const focusDelayMs = 80;
+const focusTries = 25;
 const maxExchanges = 3;
 
 function callShell(name: string, args: Record<string, unknown> = {}): void {
@@ -81,7 +82,16 @@ export function SpeechWindow() {
       setExchanges([]);
       setBusy(false);
       window.clearTimeout(focusTimer.current);
-      focusTimer.current = window.setTimeout(() => inputRef.current?.focus(), focusDelayMs);
+      // On a busy machine the input may not be drawn yet when the first try comes; a few more
+      // follow while nothing else has the focus.
+      let tries = 0;
+      const focusInput = () => {
+        const input = inputRef.current;
+        if (input && !input.disabled) input.focus();
+        const nothingElseFocused = document.activeElement === null || document.activeElement === document.body;
+        if (nothingElseFocused && ++tries < focusTries) focusTimer.current = window.setTimeout(focusInput, focusDelayMs);
+      };
+      focusTimer.current = window.setTimeout(focusInput, focusDelayMs);
     };
     let unmounted = false;
     let unlisten: (() => void) | undefined;
