@@ -156,7 +156,10 @@ export function DialogWindow() {
   }, [activeTab, focusInput]);
 
   useEffect(() => {
-    if (stickToBottom.current) bottomRef.current?.scrollIntoView?.({ behavior: "smooth", block: "end" });
+    // A jump, not a smooth scroll: the see-through dialog scrolls on WebKit's compositor, where a
+    // smooth scroll runs on after the rows grew and stops short of the new end.
+    const list = listRef.current;
+    if (stickToBottom.current && list) list.scrollTop = list.scrollHeight;
   }, [messages.length, streaming?.text]);
 
   // The list is drawn afresh whenever the chat tab comes back, at its top: it goes back to where
@@ -165,7 +168,7 @@ export function DialogWindow() {
     const list = listRef.current;
     if (activeTab !== "chat" || !list) return;
     list.scrollTop = stickToBottom.current ? list.scrollHeight : listScrollTop.current;
-    // A row can grow after the scroll to the end was started: a picture that arrives late, a
+    // A row can grow after the list was scrolled to its end: a picture that arrives late, a
     // font that loads for its first emoji, the finished reply's time and buttons. A list that
     // follows the conversation stays at its end through each of them.
     const followGrowth = () => {
