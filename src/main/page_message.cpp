@@ -146,6 +146,9 @@ class Builder : public JsonBuilder {
 
 std::optional<PageMessage> parse_page_message(std::string_view text) {
   if (text.size() > kMaxMessageBytes) return std::nullopt;
+  // JSON has no raw NUL anywhere, and the parser would take one for the end of the text, so
+  // that "{…}\0anything" read as the call before it.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
   Scan found = scan(text);
   if (found.is_too_deep) return std::nullopt;
   PageMessage read;

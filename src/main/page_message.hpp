@@ -7,7 +7,7 @@
 // - Copying and writing a value recurse once per level of nesting, so a message nested
 //   deeper than kMaxMessageDepth is refused before any value is built.
 // - Objects are built in time linear in their keys (see JsonBuilder), and a message larger
-//   than kMaxMessageBytes is refused unread.
+//   than kMaxMessageBytes is refused unread, as is one holding a raw NUL byte.
 #include <cstddef>
 #include <optional>
 #include <string_view>

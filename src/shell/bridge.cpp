@@ -9,6 +9,7 @@
 
 #include "main/args.hpp"
 #include "main/page_message.hpp"
+#include "shell/page_text.hpp"
 #include "shell/portable/app_origin.hpp"
 #include "shell/scripts.hpp"
 
@@ -76,8 +77,10 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     answer(reply_envelope(error{0, "调用被拒绝：消息格式无效"}));
     return TRUE;
   }
-  gchar_ptr text(jsc_value_to_string(value));
-  w.shell->page_call(w, text.get(), std::move(answer));
+  read_page_text(value, [shell = w.shell, label = w.spec.label, answer](std::optional<std::string> text) mutable {
+    if (!text) return answer(reply_envelope(error{0, "调用被拒绝：消息格式无效"}));
+    shell->page_call(label, std::move(*text), std::move(answer));
+  });
   return TRUE;
 }
 
@@ -106,8 +109,8 @@ void connect_page_channel(ShellWindow& w) {
   connect_signal(content, "script-message-with-reply-received::pebblo", on_page_message, &w);
 }
 
-void GtkShell::page_call(ShellWindow& w, std::string_view message, std::function<void(std::string)> answer) {
-  auto run = [this, label = w.spec.label](std::optional<PageMessage> read, std::function<void(std::string)> answer) {
+void GtkShell::page_call(const std::string& label, std::string message, std::function<void(std::string)> answer) {
+  auto run = [this, label](std::optional<PageMessage> read, std::function<void(std::string)> answer) {
     json* parsed = read ? &read->value : nullptr;
     if (!parsed || !parsed->is_object() || !parsed->contains("name") || !(*parsed)["name"].is_string()) {
       answer(reply_envelope(error{0, "调用被拒绝：消息格式无效"}));
@@ -125,17 +128,19 @@ void GtkShell::page_call(ShellWindow& w, std::string_view message, std::function
   // second); its call is then made after the calls that came while it was read.
   constexpr std::size_t kReadAside = 1u << 20;
   if (message.size() < kReadAside) return run(parse_page_message(message), std::move(answer));
+  auto text = std::make_shared<std::string>(std::move(message));
   try {
-    std::thread([this, run, text = std::string(message), answer]() mutable {
+    std::thread([this, run, text, answer]() mutable {
       auto read = std::make_shared<std::optional<PageMessage>>();
       try {
-        *read = parse_page_message(text);
+        *read = parse_page_message(*text);
       } catch (...) {  // out of memory: refused like any message that cannot be read
       }
+      text.reset();
       post([run, read, answer = std::move(answer)]() mutable { run(std::move(*read), std::move(answer)); });
     }).detach();
   } catch (const std::system_error&) {
-    run(parse_page_message(message), std::move(answer));
+    run(parse_page_message(*text), std::move(answer));
   }
 }
 

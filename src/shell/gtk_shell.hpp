@@ -87,8 +87,8 @@ class GtkShell final : public ShellBackend, public Platform {
   bool is_setup_done() const { return m_is_setup_done; }
   // The window-event hook, on the main thread; true when a close request became a hide.
   bool window_event(ShellWindow& w, WindowEvent event);
-  // One call from a page, already checked to come from the app origin.
-  void page_call(ShellWindow& w, std::string_view message, std::function<void(std::string)> answer);
+  // One call from the page of window `label`, already checked to come from the app origin.
+  void page_call(const std::string& label, std::string message, std::function<void(std::string)> answer);
   // The graceful end: the pages go first so WebKit writes web storage out, then the process.
   void quit(int code);
   // A page's web process ended other than on the program's request (view_recovery.cpp).

@@ -5,6 +5,8 @@ surrogate are refused before they reach the keyring or the network."""
 
 from __future__ import annotations
 
+import json
+
 from case import ProgramCase
 from control import js, wait_until
 from test_ai_proxy import LoopbackServer
@@ -30,22 +32,23 @@ POST_FLAT_OBJECT = """
   return { reply, posted, settled: Date.now(), bytes: raw.length };
 """
 
-# Calls a cheap command over and over until told to stop; each round trip is kept.
+# Calls a cheap command over and over until told to stop; each round trip is kept. A round
+# that is stopped ends its loop, so the next round's pings are its own.
 START_PINGS = """
-  window.__e2ePings = [];
-  window.__e2ePinging = true;
+  const pings = (window.__e2ePings = []);
+  const round = (window.__e2ePingRound = (window.__e2ePingRound || 0) + 1);
   (async () => {
-    while (window.__e2ePinging) {
+    while (window.__e2ePingRound === round) {
       const sent = Date.now();
       await window.__PEBBLO_SHELL__.invoke("get_secret", { key: " " });
-      window.__e2ePings.push({ sent, took: Date.now() - sent });
+      pings.push({ sent, took: Date.now() - sent });
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
   })();
   return true;
 """
 
-STOP_PINGS = "window.__e2ePinging = false; return window.__e2ePings;"
+STOP_PINGS = "window.__e2ePingRound += 1; return window.__e2ePings;"
 
 
 def flat_object_round(ctl, keys: int, timeout: float = 120.0) -> tuple[dict, list[dict]]:
@@ -87,6 +90,26 @@ class TestMessageLimits(ProgramCase):
         self.assertFalse(ctl.window("speech")["visible"], "nothing was shown")
         self.assertTrue(program.running)
         ctl.ping(timeout=5)
+
+    def test_a_raw_text_the_engine_would_end_early_is_refused(self):
+        program, ctl = self.launch(onboarded=True)
+        call = '{"name":"get_secret","args":{"key":" "}}'
+        self.assertEqual(self.post_raw(ctl, call), {"ok": True, "value": None})
+        # Turned into UTF-8 as a C string, each of these read as the call before it.
+        for tail in ["\ud800", "\udc00trail", "\u0000junk"]:
+            with self.subTest(tail=tail):
+                self.assertEqual(self.post_raw(ctl, call + tail), REFUSED)
+
+    def test_a_long_message_arrives_whole_with_every_emoji_kept(self):
+        server = LoopbackServer(respond(b"ok"), connections=1, lifetime=60)
+        self.addCleanup(server.stop)
+        program, ctl = self.launch(onboarded=True)
+        # Long enough to be read in slices, with emoji on both sides of where they are cut.
+        text = "a" * 1001 + "\U0001F600" * 150_000 + "b" + "\U0001F600" * 150_000 + "开"
+        payload = {"url": server.url("/v1"), "body": {"text": text}}
+        self.assertEqual(self.invoke(ctl, "pet", "ai_http_post", {"payload": payload}, timeout=60),
+                         {"settled": "resolved", "value": {"status": 200, "body": "ok"}})
+        self.assertEqual(json.loads(server.bodies[0])["text"], text)
 
     def test_a_key_written_twice_in_a_record_is_refused(self):
         server = LoopbackServer(respond(b"ok"), connections=2, lifetime=60)

@@ -63,6 +63,9 @@ TEST(PageMessage, RefusesWhatIsNotJsonAndNestingPastTheLimit) {
       {R"({"t":")" + std::string(100000, '[') + R"("})", true},
       {R"({"t":"\ud83d)", false},
       {R"({"t":"\ud83d"} x)", false},
+      // a NUL byte is no JSON anywhere, also where the parser would take it for the end
+      {std::string(R"({"name":"ping"})") + '\0' + "junk", false},
+      {std::string(R"({"name":"ping","args":{"t":"a)") + '\0' + R"(b"}})", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_page_message(c.message).has_value(), c.is_read) << c.message.substr(0, 80);
