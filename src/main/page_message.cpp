@@ -116,12 +116,17 @@ std::string decode_literal(std::string_view raw) {
   return out;
 }
 
+// The argument reader asks only about the objects right below "args" ("/args/payload"); a
+// repeat whose place is longer is none of theirs, and listing each such place would cost
+// memory many times the message's size (thousands of small objects below one long key).
+constexpr std::size_t kMaxRepeatPlace = 64;
+
 // The linear value builder, except that the literals with a lone surrogate are taken from the
 // original text: the parser read them with each lone surrogate replaced.
 class Builder : public JsonBuilder {
  public:
   Builder(json& root, std::string_view original, const std::vector<LoneLiteral>& literals)
-      : JsonBuilder(root), m_original(original), m_literals(literals) {}
+      : JsonBuilder(root, {.max_listed_place = kMaxRepeatPlace}), m_original(original), m_literals(literals) {}
 
   bool key(std::string& value) { return JsonBuilder::key(restore(value)); }
   bool string(std::string& value) { return JsonBuilder::string(restore(value)); }

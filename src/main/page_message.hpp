@@ -27,7 +27,9 @@ inline constexpr std::size_t kMaxMessageBytes = 64u << 20;
 
 struct PageMessage {
   json value;
-  std::vector<DuplicateKey> duplicates;  // where the message writes a key twice
+  // Where the message writes a key twice; a place longer than any the argument reader asks
+  // about is left out.
+  std::vector<DuplicateKey> duplicates;
 };
 
 // None when the text is not JSON, is nested too deeply or is too large.

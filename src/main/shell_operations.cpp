@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "main/args.hpp"
 #include "main/dispatch.hpp"
 
 namespace pebblo {
@@ -24,7 +25,7 @@ bool is_event_name(std::string_view name) {
 result<std::string> event_name(const Args& args) {
   auto event = args.get<std::string>("event");
   if (!event) return event.error();
-  if (!is_event_name(*event)) return error{0, "事件名无效：" + *event};
+  if (!is_event_name(*event)) return error{0, "事件名无效：" + quote_name(*event)};
   return event;
 }
 
@@ -116,7 +117,8 @@ void dispatch_shell_operation(Context& ctx, CommandCall&& call) {
   const auto facility = name.substr(0, dot);
   const auto operation = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
   if (!is_granted(facility, operation)) {
-    call.reply.reject(call.name + " not allowed");
+    // The name is the page's: a refusal quotes no more of it than a name needs.
+    call.reply.reject(quote_name(call.name) + " not allowed");
     return;
   }
   ShellOperation run = find_operation(facility, operation, name);

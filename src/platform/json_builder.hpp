@@ -27,6 +27,10 @@ class JsonBuilder {
   struct Options {
     std::size_t max_depth = 0;         // 0: no limit; past it the parse stops with "recursion limit exceeded"
     bool is_stopping_at_repeat = false;  // stop at the first repeated key
+    // 0: no limit; else a repeat whose place takes more bytes to write is not listed (one
+    // that stops the parse always is). Each listed place is a text of its own, so without a
+    // bound many small objects below one long key would cost that key's length each.
+    std::size_t max_listed_place = 0;
   };
 
   explicit JsonBuilder(json& root) : JsonBuilder(root, Options{}) {}
@@ -49,7 +53,8 @@ class JsonBuilder {
     return false;
   }
 
-  // The first repeated key of each object that had one, in the order they were met.
+  // The first repeated key of each object that had one, in the order they were met (see
+  // Options::max_listed_place).
   const std::vector<DuplicateKey>& duplicates() const { return m_duplicates; }
   // Why the parse stopped: the parser's message, "recursion limit exceeded", or "" after a
   // repeated key (see duplicates()).
@@ -79,7 +84,8 @@ class JsonBuilder {
   bool put(json&& value);
   bool open(json&& container);
   bool close();
-  std::string pointer_to_top() const;
+  // None when it would be longer than `limit` bytes (0: no limit).
+  std::optional<std::string> pointer_to_top(std::size_t limit) const;
 
   json& m_root;
   Options m_options;

@@ -172,10 +172,20 @@ TEST(PageMessage, ANulInANameForTheKeyringOrTheFileSystemIsRefused) {
 
 TEST(PageMessage, RepeatedKeysAreFoundAtEveryDepthAndTheLastValueKept) {
   struct Case {
-    const char* message;
+    std::string message;
     std::vector<std::pair<std::string, std::string>> duplicates;  // where, key
-    const char* value;  // the message read back
+    std::string value;  // the message read back
   };
+  // Each listed place is a text of its own: under a long key, thousands of small objects with
+  // a repeat each once took gigabytes for a message of a few hundred kilobytes. Places longer
+  // than any record's are not listed; the records' own still are.
+  const std::string long_key(200, 'k');
+  std::string many_under_long_key = R"({"args":{")" + long_key + R"(":[)";
+  for (int i = 0; i < 1000; ++i) many_under_long_key += (i ? "," : "") + std::string(R"({"a":1,"a":2})");
+  many_under_long_key += R"(],"payload":{"u":1,"u":2}}})";
+  std::string many_read_back = R"({"args":{")" + long_key + R"(":[)";
+  for (int i = 0; i < 1000; ++i) many_read_back += (i ? "," : "") + std::string(R"({"a":2})");
+  many_read_back += R"(],"payload":{"u":2}}})";
   const Case cases[] = {
       {R"({"a":1,"b":0,"a":2})", {{"", "a"}}, R"({"a":2,"b":0})"},
       {R"({"a":1,"a":2,"a":3})", {{"", "a"}}, R"({"a":3})"},
@@ -185,14 +195,17 @@ TEST(PageMessage, RepeatedKeysAreFoundAtEveryDepthAndTheLastValueKept) {
       {R"({"p":{"q":1,"q":2},"r":[[{"s":1,"s":1}]],"p":{"t":0}})", {{"/p", "q"}, {"/r/0/0", "s"}, {"", "p"}},
        R"({"p":{"t":0},"r":[[{"s":1}]]})"},
       {R"({"a":{"a":{"a":1}}})", {}, R"({"a":{"a":{"a":1}}})"},
+      {many_under_long_key, {{"/args/payload", "u"}}, many_read_back},
+      {std::string(100, '[') + R"({"x":0,"x":1})" + std::string(100, ']'), {},
+       std::string(100, '[') + R"({"x":1})" + std::string(100, ']')},
   };
   for (const auto& c : cases) {
     auto read = parse_page_message(c.message);
-    ASSERT_TRUE(read) << c.message;
+    ASSERT_TRUE(read) << c.message.substr(0, 80);
     std::vector<std::pair<std::string, std::string>> found;
     for (const auto& d : read->duplicates) found.emplace_back(d.where, d.key);
-    EXPECT_EQ(found, c.duplicates) << c.message;
-    EXPECT_EQ(read->value.dump(-1, ' ', false, json::error_handler_t::ignore), c.value) << c.message;
+    EXPECT_EQ(found, c.duplicates) << c.message.substr(0, 80);
+    EXPECT_EQ(read->value.dump(-1, ' ', false, json::error_handler_t::ignore), c.value) << c.message.substr(0, 80);
   }
 }
 

@@ -114,6 +114,32 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"notification.is_permission_granted", "{}", "pet", "=true", ""},
         OperationCase{"notification.request_permission", "{}", "pet", R"(="granted")", ""}));
 
+TEST(ShellOperations, ARefusalQuotesAtMostTheFirst200CharactersOfAName) {
+  auto times = [](std::string_view text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  const std::string name = "window." + std::string(300, 'x');
+  struct {
+    std::string name;
+    json args;
+    std::string answer;
+  } cases[] = {
+      {name, json::object(), name.substr(0, 200) + " not allowed"},
+      {"event.emit", json{{"event", times("开", 300)}}, "事件名无效：" + times("开", 200)},
+  };
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    AppContext app = build_app_context();
+    Context ctx{platform, app};
+    auto answer = std::make_shared<Answer>();
+    ASSERT_TRUE(handle_call(ctx, make_call(platform, c.name, c.args, answer, "pet")));
+    ASSERT_TRUE(answer->value);
+    EXPECT_EQ(answer->text(), c.answer) << c.name.substr(0, 20);
+  }
+}
+
 TEST(Grants, FollowTheTableAndNothingElse) {
   struct {
     const char* facility;
