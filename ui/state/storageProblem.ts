@@ -37,7 +37,10 @@ export interface StorageProblems {
    * cause) follows the kind's text after a full-width colon.
    */
   report(kind: StorageProblemKind, detail?: string): void;
-  /** The last write of this window stored nothing, whether or not its notice was dismissed. */
+  /**
+   * The last write of this window stored nothing, or the data folder cannot keep what web
+   * storage took, whether or not the notice was dismissed.
+   */
   unsaved(): boolean;
   dismiss(): void;
   /** A write went through whole: a notice that nothing was saved is no longer true. */
@@ -81,7 +84,8 @@ export function createStorageProblems(): StorageProblems {
       const text = storageProblemTexts[kind];
       publish({ kind, message: detail ? `${text}：${detail}` : text, at: Date.now() });
     },
-    unsaved: () => lastWriteLost,
+    // A folder that cannot keep writes loses the change at the next start, although web storage took it.
+    unsaved: () => lastWriteLost || folderProblem !== null,
     dismiss() {
       if (!problem && folderProblem && !folderDismissed) {
         folderDismissed = true;
