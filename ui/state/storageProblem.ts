@@ -78,7 +78,9 @@ export function createStorageProblems(): StorageProblems {
       };
     },
     report(kind, detail) {
-      if (lostKinds.has(kind)) lastWriteLost = true;
+      // Every kind but the folder's tells how the last write went: one that stored the text
+      // without old images stored the change.
+      lastWriteLost = lostKinds.has(kind);
       if (dismissed.has(kind) || problem?.kind === kind) return;
       console.error(`保存数据失败: ${kind}`, detail ?? "");
       const text = storageProblemTexts[kind];
