@@ -63,4 +63,18 @@ describe("保存设置 after a store write", () => {
     expect(JSON.parse(localStorage.getItem("pebblo-store")!).state.settings.city).toBe("上海");
     expect(storageProblems.unsaved()).toBe(false);
   });
+
+  it("shows its failure while the data folder cannot keep writes, also once the notice was dismissed", async () => {
+    const notice = "数据文件夹所在的磁盘已满，之后的更改可能无法保存。";
+    act(() => storageProblems.folder?.(notice));
+    expect(screen.getByTestId("storage-problem").textContent).toContain(notice);
+    fireEvent.click(screen.getByRole("button", { name: "知道了" }));
+    act(() => useAppStore.getState().updateSettings({ city: "上海" }));
+    await save();
+    expect(saveButton().textContent).toBe(saveFailedText);
+
+    act(() => storageProblems.folder?.(null));
+    await save();
+    expect(saveButton().textContent).toBe("✓ 已保存");
+  });
 });

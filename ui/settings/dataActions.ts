@@ -3,9 +3,10 @@
 import { invoke, isInApp } from "../app/bridge";
 import { errorMessage } from "../dialog/attachments";
 import { deleteAllProfileKeys, loadAllKeys, rereadStore } from "../state/keySync";
-import { storeName } from "../state/persist";
+import { storedSettings, storeName } from "../state/persist";
 import { restoreKeys } from "../state/restoreKeys";
 import { useAppStore } from "../state/store";
+import type { AppSettings } from "../state/types";
 import {
   backupFileName,
   backupText,
@@ -57,6 +58,20 @@ function importWasStored(): boolean {
   );
 }
 
+/**
+ * After an import that was not stored: the window shows again what is stored, with the keys it
+ * held before. A re-read keeps the keys in memory, which are the backup's by now, and the next
+ * key sync would write them over the ones in the credential store.
+ */
+async function showStoredAgain(before: AppSettings): Promise<void> {
+  await rereadStore(useAppStore);
+  const now = useAppStore.getState().settings;
+  const held = restoreKeys(before, storedSettings(now));
+  if (held.apiKey !== now.apiKey || held.aiProfiles.some((p, i) => p.apiKey !== now.aiProfiles[i]?.apiKey)) {
+    useAppStore.getState().updateSettings({ aiProfiles: held.aiProfiles, apiKey: held.apiKey });
+  }
+}
+
 export async function importBackupFile(file: File): Promise<ImportOutcome> {
   const read = await readBackupFile(file);
   if ("failure" in read) {
@@ -78,13 +93,13 @@ export async function importBackupFile(file: File): Promise<ImportOutcome> {
   } catch (error) {
     // Whatever the store met on the way: the window shows again what is stored.
     window.alert(`导入失败：${errorMessage(error)}`);
-    await rereadStore(useAppStore);
+    await showStoredAgain(before);
     return "failed";
   }
   if (typeof read.value === "object" && read.value !== null && !importWasStored()) {
     // What the window shows must be what is stored.
     window.alert(notStoredText(useAppStore.getState()));
-    await rereadStore(useAppStore);
+    await showStoredAgain(before);
     return "failed";
   }
   // A backup without keys must not cost the keys this window holds: its next save or key

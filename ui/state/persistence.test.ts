@@ -455,6 +455,24 @@ describe("a full web storage", () => {
     win.store.getState().tickPomodoro();
     expect(JSON.parse(disk.values.get(key)!).state.todos).toHaveLength(2);
   });
+
+  it("a write that stores the text without old images after one that stored nothing counts as stored", () => {
+    const disk = new SharedStorage();
+    const win = openWindow(disk);
+    for (let i = 0; i < 3; i++) {
+      vi.setSystemTime(1_700_000_000_000 + i * 1000);
+      win.store.getState().addMessage({ role: "user", content: `第 ${i} 张`, attachments: [image(i)] });
+    }
+    const whole = disk.values.get(key)!.length;
+    disk.quota = 100;
+    win.store.getState().addTodo("没存下");
+    expect([win.problems.current()?.kind, win.problems.unsaved()]).toEqual(["notSaved", true]);
+
+    disk.quota = whole - 3000;
+    win.store.getState().addTodo("存下了");
+    expect(JSON.parse(disk.values.get(key)!).state.todos.map((t: { text: string }) => t.text)).toEqual(["没存下", "存下了"]);
+    expect([win.problems.current()?.kind, win.problems.unsaved()]).toEqual(["imagesNotSaved", false]);
+  });
 });
 
 describe("a write that throws", () => {

@@ -37,7 +37,10 @@ export interface StorageProblems {
    * cause) follows the kind's text after a full-width colon.
    */
   report(kind: StorageProblemKind, detail?: string): void;
-  /** The last write of this window stored nothing, whether or not its notice was dismissed. */
+  /**
+   * The last write of this window stored nothing, or the data folder cannot keep what web
+   * storage took, whether or not the notice was dismissed.
+   */
   unsaved(): boolean;
   dismiss(): void;
   /** A write went through whole: a notice that nothing was saved is no longer true. */
@@ -75,13 +78,16 @@ export function createStorageProblems(): StorageProblems {
       };
     },
     report(kind, detail) {
-      if (lostKinds.has(kind)) lastWriteLost = true;
+      // Every kind but the folder's tells how the last write went: one that stored the text
+      // without old images stored the change.
+      lastWriteLost = lostKinds.has(kind);
       if (dismissed.has(kind) || problem?.kind === kind) return;
       console.error(`保存数据失败: ${kind}`, detail ?? "");
       const text = storageProblemTexts[kind];
       publish({ kind, message: detail ? `${text}：${detail}` : text, at: Date.now() });
     },
-    unsaved: () => lastWriteLost,
+    // A folder that cannot keep writes loses the change at the next start, although web storage took it.
+    unsaved: () => lastWriteLost || folderProblem !== null,
     dismiss() {
       if (!problem && folderProblem && !folderDismissed) {
         folderDismissed = true;

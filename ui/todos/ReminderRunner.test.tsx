@@ -217,6 +217,47 @@ describe("ReminderRunner", () => {
     expect(exp()).toBe(2);
   });
 
+  it("a catch-up whose display fails marks nothing; once the desktop takes one, it is marked once", async () => {
+    installShell(async () => true, () => "显示通知失败：没有通知服务");
+    await mount([todo("a", "开会", minute)]);
+    await advance(minute);
+    // Other windows keep writing meanwhile: each re-read re-plans and catches the to-do up again.
+    for (let i = 0; i < 2; i++) {
+      act(() => useAppStore.setState({ todos: [...state().todos] }));
+      await flush();
+    }
+    expect(bodies()).toEqual(["开会", "开会", "开会"]);
+    expect(notified()).toEqual([]);
+    expect(exp()).toBe(0);
+
+    installShell(async () => true);
+    act(() => useAppStore.setState({ todos: [...state().todos] }));
+    await flush();
+    act(() => useAppStore.setState({ todos: [...state().todos] }));
+    await flush();
+    expect(bodies()).toHaveLength(4);
+    expect(notified()).toEqual(["a"]);
+    expect(events()).toEqual(["event 有待办到时间啦"]);
+    expect(exp()).toBe(2);
+  });
+
+  it.each<[string, () => void, string[], number]>([
+    // name, what happens while the catch-up's notification is out, to-dos marked, experience
+    ["an equal list read again", () => useAppStore.setState({ todos: [...state().todos] }), ["a"], 2],
+    ["the to-do snoozed", () => state().snoozeTodo("a", 10), [], 0],
+  ])("while a catch-up is out, %s: shown once, and marked only as planned then", async (_name, meanwhile, marked, gained) => {
+    const waiting: Array<(allowed: boolean) => void> = [];
+    installShell(() => new Promise((resolve) => waiting.push(resolve)));
+    await mount([todo("a", "开会", -minute)]);
+    act(meanwhile);
+    await flush();
+    waiting.splice(0).forEach((resolve) => resolve(true));
+    await flush();
+    expect(bodies()).toEqual(["开会"]);
+    expect(notified()).toEqual(marked);
+    expect(exp()).toBe(gained);
+  });
+
   it("drops every timer when it unmounts", async () => {
     const view = await mount([todo("a", "A", minute), todo("b", "B", 2 * minute)]);
     expect(reminderScheduler.timers.size).toBe(2);

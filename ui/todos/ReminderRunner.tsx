@@ -23,10 +23,39 @@ function recordDue(store: AppStore, ids: string[]): void {
   store.gainExp(dueExp);
 }
 
+// The to-dos whose catch-up notification is still out, each with the token of that catch-up.
+// A re-plan meanwhile neither notifies them again nor drops them; one that plans a to-do anew
+// (it was snoozed meanwhile) takes it over, and that plan decides.
+const catchingUp = new Map<string, object>();
+
+/**
+ * Shows the catch-up and marks its to-dos only once the desktop has taken it (or the
+ * permission was refused): a display that failed leaves them not notified, for the next
+ * re-plan to catch up, instead of reading "已提醒" for a reminder nobody saw.
+ */
+function catchUp(read: () => AppStore, overdue: TodoItem[]): void {
+  const token = {};
+  const ids = overdue.map((t) => t.id);
+  for (const id of ids) catchingUp.set(id, token);
+  const ours = () => ids.filter((id) => catchingUp.get(id) === token);
+  notify(reminderTitle, catchUpBody(overdue))
+    .then(
+      () => {
+        const shown = ours();
+        if (shown.length > 0) recordDue(read(), shown);
+      },
+      () => {},
+    )
+    .finally(() => {
+      for (const id of ours()) catchingUp.delete(id);
+    });
+}
+
 /**
  * One re-plan: every timer dropped, the to-dos that fell due unwatched caught up in one
  * notification, the future ones given a timer each. Reads the store as it is now, so a
- * second run over the same state finds them marked and notifies nothing twice.
+ * second run over the same state finds them marked (or their notification still out) and
+ * notifies nothing twice.
  */
 export function replanReminders(read: () => AppStore, scheduler: ReminderScheduler): void {
   scheduler.cancelAll();
@@ -40,14 +69,14 @@ export function replanReminders(read: () => AppStore, scheduler: ReminderSchedul
     // The scheduler's own clock reading decides what is still ahead, so a to-do falling due
     // during the re-plan is either planned or caught up, never neither.
     scheduler.schedule({ id: t.id, text: t.text, dueAt, fired: false }, onFire);
-    if (scheduler.timers.has(t.id)) continue;
-    // Its own timer's notification is still out; that firing marks it.
-    if (!scheduler.isFiring(t.id)) overdue.push(t);
+    if (scheduler.timers.has(t.id)) {
+      catchingUp.delete(t.id);
+      continue;
+    }
+    // Its own timer's notification, or a catch-up holding it, is still out; that one marks it.
+    if (!scheduler.isFiring(t.id) && !catchingUp.has(t.id)) overdue.push(t);
   }
-  if (overdue.length > 0) {
-    notify(reminderTitle, catchUpBody(overdue)).catch(() => {});
-    recordDue(state, overdue.map((t) => t.id));
-  }
+  if (overdue.length > 0) catchUp(read, overdue);
 }
 
 /** Draws nothing; re-plans whenever the to-do list is replaced or notifications are switched. */
