@@ -80,6 +80,20 @@ describe("notify", () => {
     expect(shown).toEqual([]);
   });
 
+  it("fails when the web view refuses the notification before it reaches the shell", async () => {
+    class Refused {
+      static permission = "granted";
+      static requestPermission = vi.fn();
+      onerror: (() => void) | null = null;
+      constructor() {
+        queueMicrotask(() => this.onerror?.());
+      }
+    }
+    vi.stubGlobal("Notification", Refused);
+    setBridgeForTests({ invoke: async () => true, listen: async () => () => {} });
+    await expect(notify("a", "b")).rejects.toThrow("通知未能显示");
+  });
+
   it("fails with the error of a failed display", async () => {
     class Broken {
       static permission = "granted";

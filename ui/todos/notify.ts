@@ -56,7 +56,9 @@ export async function notify(title: string, body: string): Promise<void> {
     if (payload?.tag === tag) settle(typeof payload.error === "string" ? payload.error : null);
   });
   try {
-    new api(title, { body, tag });
+    const shown = new api(title, { body, tag });
+    // Refused by the web view itself, it never reaches the shell, whose answer would not come.
+    shown.onerror = () => settle("通知未能显示");
     const error = await outcome;
     if (error !== null) throw new Error(error);
   } finally {
