@@ -60,7 +60,8 @@ export function invoke<T = unknown>(name: string, args: Record<string, unknown> 
 // A window's view arrives a moment after its page (its code loads on demand). What the program
 // sends in that moment, a shortcut or tray choice right after the start, would reach no
 // listener and be lost, so the entry script holds those events until the view has drawn, and
-// the first listener of each name gets what was held for it.
+// the first listener of each name gets what was held for it. (What comes before the entry
+// script runs, the page object itself keeps for that script.)
 const EARLY_EVENTS = ["open-tab", "screenshot-trigger", "dialog-draft", "image-preview-open", "speech-message"];
 // A view whose code never arrives never lets go: only the newest few of each name are kept.
 const MAX_HELD_PER_NAME = 16;

@@ -39,6 +39,14 @@
 
   const listeners = new Map();
 
+  // This object exists from the document's start, the page's own code a moment later (longer
+  // on a busy machine). An event that comes in between, a tray choice right after the start,
+  // is kept for the first listener of its name, until the document has been read and the
+  // page's entry script has had its turn; then whatever no one took is dropped.
+  const MAX_EARLY_PER_NAME = 16;
+  let early = new Map();
+  document.addEventListener("DOMContentLoaded", () => (early = null), { once: true });
+
   function listen(event, handler) {
     if (typeof handler !== "function") return Promise.reject("listen 需要一个处理函数");
     const key = String(event);
@@ -48,27 +56,40 @@
     // subscriptions, each with its own unlisten.
     const entry = (e) => handler(e);
     set.add(entry);
+    const held = early && early.get(key);
+    if (held) {
+      early.delete(key);
+      // After the code that listens has run to its end, and before any later event.
+      queueMicrotask(() => {
+        for (const e of held) if (set.has(entry)) run(entry, e);
+      });
+    }
     return Promise.resolve(() => {
       set.delete(entry);
     });
   }
 
+  function run(entry, e) {
+    try {
+      entry(e);
+    } catch (error) {
+      // One failing listener must not keep the event from the others; report it the way an
+      // uncaught error is reported.
+      setTimeout(() => {
+        throw error;
+      });
+    }
+  }
+
   // Called by the program with the event name and the payload's JSON text as arguments.
   function deliver(event, payloadText) {
     const set = listeners.get(event);
-    if (!set || set.size === 0) return;
-    const payload = parse(payloadText);
-    for (const entry of [...set]) {
-      try {
-        entry({ event, payload });
-      } catch (e) {
-        // One failing listener must not keep the event from the others; report it the way an
-        // uncaught error is reported.
-        setTimeout(() => {
-          throw e;
-        });
-      }
+    if (!set || set.size === 0) {
+      if (early) early.set(event, [...(early.get(event) || []), { event, payload: parse(payloadText) }].slice(-MAX_EARLY_PER_NAME));
+      return;
     }
+    const payload = parse(payloadText);
+    for (const entry of [...set]) run(entry, { event, payload });
   }
 
   const shell = Object.freeze({ invoke, listen });
