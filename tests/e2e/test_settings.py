@@ -48,6 +48,21 @@ SWITCH = HELPERS + """
   return { on: el.getAttribute("aria-checked") === "true", desc: row.textContent };
 """
 
+# The ready step's summary rows, each as the baselines of its label and its value: an empty
+# inline block sits with its bottom edge on the line's baseline. In the program's web view a
+# Latin-only value ("A.I.", "#534AB7") takes a Latin font and the Chinese label a CJK one.
+SUMMARY_BASELINES = """
+  return [...document.querySelectorAll("dl > div")].map((row) =>
+    [row.querySelector("dt"), row.querySelector("dd")].map((cell) => {
+      const mark = document.createElement("span");
+      mark.style.cssText = "display:inline-block;width:0;height:0";
+      cell.append(mark);
+      const at = mark.getBoundingClientRect().bottom;
+      mark.remove();
+      return at;
+    }));
+"""
+
 CURRENT_PAGE = 'return document.querySelector("nav [aria-current=page]")?.textContent ?? null;'
 
 
@@ -86,6 +101,10 @@ class TestNewUser(KeyringCase, SettingsCase):
                  "温柔知心")
         self.act(ctl, "onboarding", fill("#onboarding-api-key", key), "the key field")
         self.act(ctl, "onboarding", press("继续"), "继续")
+        rows = wait_until(lambda: ctl.eval("onboarding", SUMMARY_BASELINES), 5, message="the summary rows")
+        self.assertEqual(len(rows), 4)
+        for label, value in rows:
+            self.assertAlmostEqual(value, label, delta=0.5, msg=f"a summary row off its label's baseline: {rows}")
         self.act(ctl, "onboarding", press("进入Pebblo"), "进入Pebblo")
 
         wait_until(lambda: not ctl.window("onboarding").get("exists"), 5, message="the onboarding window is gone")
