@@ -6,6 +6,7 @@
 
 #include "platform/private_folder.hpp"
 #include "platform/replace_file.hpp"
+#include "shell/chinese_labels.hpp"
 #include "shell/glib_handle.hpp"
 
 namespace pebblo::shell {
@@ -46,6 +47,7 @@ void show_failure(GtkWindow* parent, const std::string& reason) {
                                           "无法保存文件：%s", reason.c_str());
   connect_signal(GTK_DIALOG(box), "response", +[](GtkDialog* d, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(d)); },
                  nullptr);
+  mark_chinese_labels(box);
   gtk_widget_show(box);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/chinese_labels.hpp"
 #include "shell/gtk_shell.hpp"
 
 namespace pebblo::shell {
@@ -85,6 +86,7 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     gtk_entry_set_activates_default(GTK_ENTRY(asked->entry), TRUE);
     gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))), asked->entry);
   }
+  mark_chinese_labels(box);
   asked_boxes().emplace_back(GTK_DIALOG(box), asked);
   connect_signal(GTK_DIALOG(box), "response", on_response, asked);
   connect_signal(box, "destroy", on_destroy, asked);

@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 #include <gdk/gdkx.h>
 
+#include "shell/chinese_labels.hpp"
 #include "shell/gtk_shell.hpp"
 
 // GtkStatusIcon is deprecated in GTK 3 but is still the one tray icon GTK 3 offers on X11
@@ -32,6 +33,7 @@ Tray::Tray(const TraySpec& spec, GdkPixbuf* icon, std::function<void(std::string
     connect_signal(GTK_MENU_ITEM(item), "activate", on_item, m_items.back().get());
     gtk_menu_shell_append(GTK_MENU_SHELL(m_menu), item);
   }
+  mark_chinese_labels(m_menu);
   gtk_widget_show_all(m_menu);
 
   connect_signal(m_icon.get(), "button-release-event", on_button_release, this);

@@ -7,6 +7,7 @@ import os
 from case import ProgramCase
 from control import js, wait_until
 from test_keys_and_pet import KeyringCase
+import window_picture
 
 ABOVE = "_NET_WM_STATE_ABOVE"
 KEY_TARGET = "pebblo/ai-profile:default-ai-profile:api-key"
@@ -48,6 +49,29 @@ SWITCH = HELPERS + """
   return { on: el.getAttribute("aria-checked") === "true", desc: row.textContent };
 """
 
+# The middle of the checked persona card's round mark, in window pixels.
+CHECKED_MARK = """
+  const mark = document.querySelector('[role=radio][aria-checked=true] span[aria-hidden]:last-child');
+  if (!mark) return null;
+  const box = mark.getBoundingClientRect();
+  return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
+"""
+
+# The ready step's summary rows, each as the baselines of its label and its value: an empty
+# inline block sits with its bottom edge on the line's baseline. In the program's web view a
+# Latin-only value ("A.I.", "#534AB7") takes a Latin font and the Chinese label a CJK one.
+SUMMARY_BASELINES = """
+  return [...document.querySelectorAll("dl > div")].map((row) =>
+    [row.querySelector("dt"), row.querySelector("dd")].map((cell) => {
+      const mark = document.createElement("span");
+      mark.style.cssText = "display:inline-block;width:0;height:0";
+      cell.append(mark);
+      const at = mark.getBoundingClientRect().bottom;
+      mark.remove();
+      return at;
+    }));
+"""
+
 CURRENT_PAGE = 'return document.querySelector("nav [aria-current=page]")?.textContent ?? null;'
 
 
@@ -84,8 +108,26 @@ class TestNewUser(KeyringCase, SettingsCase):
         self.act(ctl, "onboarding", press("开始配置"), "开始配置")
         self.act(ctl, "onboarding", HELPERS + 'const c = find("[role=radio]", "温柔知心"); c?.click(); return !!c;',
                  "温柔知心")
+        # The checked card's mark has a dot of the card's colour in it, drawn as the program's web
+        # view draws it.
+        seen: dict = {}
+
+        def dotted():
+            centre = ctl.eval("onboarding", CHECKED_MARK)
+            if not centre:
+                return False
+            seen["pixel"] = window_picture.take(self.desktop.display, ctl.window("onboarding")["xid"]).pixel(*centre)
+            return all(abs(a - b) <= 8 for a, b in zip(seen["pixel"][:3], (0x1D, 0x9E, 0x75)))
+        try:
+            wait_until(dotted, 5, interval=0.2, message="the checked mark's dot")
+        except AssertionError:
+            self.fail(f"the checked persona's mark has no dot of its colour; its middle is {seen.get('pixel')}")
         self.act(ctl, "onboarding", fill("#onboarding-api-key", key), "the key field")
         self.act(ctl, "onboarding", press("继续"), "继续")
+        rows = wait_until(lambda: ctl.eval("onboarding", SUMMARY_BASELINES), 5, message="the summary rows")
+        self.assertEqual(len(rows), 4)
+        for label, value in rows:
+            self.assertAlmostEqual(value, label, delta=0.5, msg=f"a summary row off its label's baseline: {rows}")
         self.act(ctl, "onboarding", press("进入Pebblo"), "进入Pebblo")
 
         wait_until(lambda: not ctl.window("onboarding").get("exists"), 5, message="the onboarding window is gone")

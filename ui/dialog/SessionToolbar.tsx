@@ -85,7 +85,9 @@ export function SessionToolbar(props: SessionToolbarProps) {
         title="切换会话"
         value={props.currentSessionId}
         onChange={(e) => props.onSwitchSession(e.target.value)}
-        wrapperStyle={{ flex: 1, flexShrink: 1 }}
+        // Never narrower than its own frame and triangle: a narrower box would leave the frame
+        // drawn over the "新" button beside it.
+        wrapperStyle={{ flex: 1, flexShrink: 1, minWidth: 36 }}
         style={{ ...baseSelect, fontSize: 12, background: "rgba(255,255,255,0.88)" }}
       >
         {props.sessions.map((session) => (
@@ -106,6 +108,9 @@ export function SessionToolbar(props: SessionToolbarProps) {
       <SelectMenu
         compact
         width={full ? 98 : 76}
+        // Below the default width the row has no room for both fixed widths; the two selects give
+        // way (their labels end in "…") rather than reach past the window's edge.
+        wrapperStyle={{ flexShrink: 1 }}
         title={`AI 桌面控制：${mode.label}。${mode.description}`}
         value={props.desktopControlMode}
         onChange={(e) => props.onDesktopControlModeChange(e.target.value as DesktopControlMode)}
@@ -120,6 +125,7 @@ export function SessionToolbar(props: SessionToolbarProps) {
       <SelectMenu
         compact
         width={106}
+        wrapperStyle={{ flexShrink: 1 }}
         title={`切换本次对话使用的模型：${props.model}`}
         value={props.model}
         onChange={(e) => props.onModelChange(e.target.value)}

@@ -42,6 +42,9 @@ export function ReadyStep({ onDone }: { onDone(): void | Promise<void> }) {
             style={{
               display: "flex",
               justifyContent: "space-between",
+              // A Latin-only value takes a Latin font with a shorter line box than the Chinese
+              // label beside it; lined up by their tops the two would sit on different baselines.
+              alignItems: "baseline",
               gap: 12,
               padding: "10px 0",
               fontSize: 14,

@@ -121,7 +121,10 @@ export function SetupStep({ onBack, onNext }: { onBack(): void; onNext(): void }
                   flexShrink: 0,
                   borderRadius: "50%",
                   border: `2px solid ${selected ? c.color : "rgba(17,24,39,0.2)"}`,
-                  boxShadow: selected ? `inset 0 0 0 3px #fff, inset 0 0 0 9px ${c.color}` : "none",
+                  // The dot is the background inside a white inset ring: an inset shadow wider than
+                  // the circle's radius, the other way to draw it, paints nothing in WebKitGTK.
+                  background: selected ? c.color : "transparent",
+                  boxShadow: selected ? "inset 0 0 0 3px #fff" : "none",
                 }}
               />
             </button>

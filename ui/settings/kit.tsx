@@ -62,23 +62,42 @@ export interface SettingRowProps {
 
 export function SettingRow({ label, desc, children, last = false }: SettingRowProps) {
   return (
+    // The window can be made narrower than its controls: below the room for a label, the control
+    // moves under it (and its own parts wrap) instead of squeezing the Chinese label down to one
+    // character a line and reaching past the card.
     <div
+      data-setting-row=""
       style={{
         display: "flex",
+        flexWrap: "wrap",
         alignItems: "center",
         justifyContent: "space-between",
-        gap: 12,
+        columnGap: 12,
+        rowGap: 8,
         padding: "11px 14px",
         borderBottom: last ? "none" : hairline,
       }}
     >
-      <div style={{ minWidth: 0 }}>
+      <div style={{ flex: "1 1 96px", minWidth: 0 }}>
         <div style={{ fontSize: 13, fontWeight: 500, color: "#1a1a2e" }}>{label}</div>
         {desc !== undefined && desc !== "" && (
           <div style={{ fontSize: 11, color: "#aaa", marginTop: 2, lineHeight: 1.5 }}>{desc}</div>
         )}
       </div>
-      <div style={{ display: "flex", alignItems: "center", gap: 8, flexShrink: 0 }}>{children}</div>
+      <div
+        style={{
+          display: "flex",
+          flexWrap: "wrap",
+          justifyContent: "flex-end",
+          alignItems: "center",
+          gap: 8,
+          flexShrink: 0,
+          maxWidth: "100%",
+          marginLeft: "auto",
+        }}
+      >
+        {children}
+      </div>
     </div>
   );
 }

@@ -525,6 +525,35 @@ export async function toolbarButtonsAreTintedInTheirOwnColour(ctx) {
   });
 }
 
+export async function theSessionToolbarFitsFromTheDefaultDownToTheSmallestWindow(ctx) {
+  await withServer(async (server) => {
+    const { page } = ctx;
+    const session = { id: "s1", title: "周末去哪里玩比较好", messages: [], createdAt: 1_700_000_000_000, updatedAt: 1_700_000_000_000 };
+    await openDialog(ctx, server, { settings: { model: "claude-haiku-4-5" }, state: { sessions: [session], activeSessionId: "s1" } });
+    const boxes = () =>
+      page.getByTestId("session-toolbar").evaluate((bar) => {
+        const inner = bar.getBoundingClientRect();
+        const pad = parseFloat(getComputedStyle(bar).paddingLeft);
+        // Each item with what it draws: a drop-down's frame is its button, not its wrapper.
+        const items = [...bar.children].map((item) => {
+          const drawn = (item.querySelector("button") ?? item).getBoundingClientRect();
+          return { name: item.textContent, left: drawn.left, right: drawn.right, width: item.getBoundingClientRect().width };
+        });
+        return { left: inner.left + pad, right: inner.right - pad, items };
+      });
+    // 360 is the window's own width, 300 its smallest.
+    for (const width of [360, 300]) {
+      await page.setViewportSize({ width, height: 520 });
+      const { left, right, items } = await boxes();
+      const where = `${width}: ${JSON.stringify(items)}`;
+      assert.equal(items.length, 6, where);
+      for (const item of items) assert.ok(item.left >= left - 0.5 && item.right <= right + 0.5, `outside the row at ${where}`);
+      for (let i = 1; i < items.length; i++) assert.ok(items[i].left >= items[i - 1].right - 0.5, `overlapping at ${where}`);
+      if (width === 360) assert.deepEqual(items.slice(4).map((item) => Math.round(item.width)), [76, 106], where);
+    }
+  });
+}
+
 export async function theEmptyComposerCutsItsPlaceholderWithoutAScrollBar(ctx) {
   await withServer(async (server) => {
     const { page } = ctx;

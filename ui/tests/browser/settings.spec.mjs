@@ -215,3 +215,41 @@ export async function noPageNamesASystemTheProgramIsNotRunningOn({ page, url }) 
   assert.ok(seen[1][1].includes("保存后写入系统密钥环"));
   assert.deepEqual(seen.filter(([, text]) => /Windows/i.test(text)).map(([label]) => label), []);
 }
+
+export async function settingRowsStayReadableDownToANarrowWindow({ page, url }) {
+  await openSettings(page, url, { settings: { aiProvider: "openai", model: "gpt-4o-mini" } });
+  const rows = () =>
+    page.$$eval("[data-setting-row]", (all) =>
+      all.map((row) => {
+        const [label, control] = [...row.children].map((el) => el.getBoundingClientRect());
+        const title = row.firstElementChild.firstElementChild;
+        const frame = row.getBoundingClientRect();
+        return {
+          name: title.textContent,
+          titleLines: (() => {
+            const range = document.createRange();
+            range.selectNodeContents(title);
+            return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+          })(),
+          below: control.top >= label.bottom - 1,
+          inside: control.right <= frame.right - 13.5,
+        };
+      }),
+    );
+  // 680 is the window's own width; the window may be made narrower.
+  for (const width of [680, 460]) {
+    await page.setViewportSize({ width, height: 560 });
+    for (const label of ["基础", "AI 模型", "Agent 权限", "工具协议", "数据与更新"]) {
+      await page.getByRole("navigation").getByRole("button", { name: label }).click();
+      const seen = await rows();
+      const where = `${label} at ${width}: ${JSON.stringify(seen)}`;
+      assert.ok(seen.length > 0, where);
+      for (const row of seen) {
+        assert.ok(row.inside, `a control past its row, ${where}`);
+        // Every title is a few words: squeezed beside a control, it breaks a character a line.
+        assert.equal(row.titleLines, 1, `a squeezed label, ${where}`);
+        if (width === 680) assert.equal(row.below, false, `a row broken at the window's own width, ${where}`);
+      }
+    }
+  }
+}
