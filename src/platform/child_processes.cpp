@@ -1,11 +1,11 @@
 #include "platform/child_processes.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace pebblo {
@@ -20,8 +20,12 @@ struct Stat {
 };
 
 bool read_stat(const std::string& pid, Stat& out) {
-  std::ifstream file("/proc/" + pid + "/stat");
-  std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const int fd = ::open(("/proc/" + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const std::optional<std::string> text = read_open_file(fd);
+  ::close(fd);
+  if (!text) return false;
+  const std::string& line = *text;
   const auto open = line.find('(');
   const auto close = line.rfind(')');
   if (open == std::string::npos || close == std::string::npos || close < open || close + 4 > line.size()) return false;
@@ -32,6 +36,21 @@ bool read_stat(const std::string& pid, Stat& out) {
 }
 
 }  // namespace
+
+std::optional<std::string> read_open_file(int fd) {
+  std::string text;
+  char buffer[1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return text;
+    } else if (errno != EINTR) {
+      return std::nullopt;
+    }
+  }
+}
 
 std::vector<pid_t> running_children(std::string_view name_prefix) {
   std::vector<pid_t> found;

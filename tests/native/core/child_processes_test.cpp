@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,29 @@ TEST(ChildProcesses, ARunningChildIsFoundByItsNameAndNotOnceItHasEnded) {
   ASSERT_EQ(waitid(P_PID, child, &info, WEXITED | WNOWAIT), 0);
   EXPECT_FALSE(has(running_children("sleep"), child));
   waitpid(child, nullptr, 0);
+}
+
+TEST(ChildProcesses, AProcessFileWhoseProcessEndsBeforeItIsReadGivesNothingAndThrowsNothing) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  const std::string path = "/proc/" + std::to_string(child) + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(read_open_file(fd), std::nullopt);
+  close(fd);
+
+  const int self = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(self, 0);
+  const auto text = read_open_file(self);
+  close(self);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->substr(0, std::to_string(getpid()).size() + 2), std::to_string(getpid()) + " (");
 }
 
 }  // namespace
