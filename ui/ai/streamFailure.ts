@@ -9,6 +9,16 @@ function isRecord(value: unknown): value is Json {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
+// Relays that write every field of their chunk type send `"error": ""` or an error object of
+// empty fields beside each piece of a sound answer; that is no failure.
+function isBlank(value: unknown): boolean {
+  if (value === undefined || value === null || value === false || value === 0) return true;
+  if (typeof value === "string") return value.trim() === "";
+  if (Array.isArray(value)) return value.every(isBlank);
+  if (isRecord(value)) return Object.values(value).every(isBlank);
+  return false;
+}
+
 function messageOf(error: unknown): string | undefined {
   if (typeof error === "string" && error.trim() !== "") return error;
   if (isRecord(error) && typeof error.message === "string" && error.message.trim() !== "") return error.message;
@@ -23,7 +33,7 @@ function messageOf(error: unknown): string | undefined {
 export function streamFailure(value: unknown, event: string, data: string): string | null {
   if (isRecord(value)) {
     const found =
-      messageOf(value.error) ??
+      (isBlank(value.error) ? undefined : messageOf(value.error)) ??
       (value.type === "error" ? messageOf(value) : undefined) ??
       (value.type === "response.failed" && isRecord(value.response) ? messageOf(value.response.error) : undefined);
     if (found !== undefined) return found;

@@ -145,6 +145,26 @@ describe.each(["fetch", "bridge"] as const)("streaming through %s", (road) => {
     expect(await collect(streamChatReply("你好", [], compat()))).toEqual({ pieces: ["好"], text: "好" });
   });
 
+  // Relays that write every field of their chunk type send an empty error beside each piece.
+  it.each<[string, string]>([
+    ["an empty text", '""'],
+    ["an empty object", "{}"],
+    ["an object of empty fields", '{"message":"","type":"","param":null,"code":0}'],
+    ["an empty list", "[]"],
+  ])("an `error` that is %s is no error, beside text or before it", async (_name, error) => {
+    server.enqueue({
+      chunks: [
+        `data: {"choices":[{"delta":{"role":"assistant"}}],"error":${error}}\n\n`,
+        `data: {"choices":[{"delta":{"content":"好"}}],"error":${error}}\n\n`,
+        `data: {"choices":[{"delta":{}}],"error":${error}}\n\n`,
+        `data: {"choices":[{"delta":{"content":"的"}}],"error":${error}}\n\n`,
+        "data: [DONE]\n\n",
+      ],
+    });
+    expect(await collect(streamChatReply("你好", [], compat()))).toEqual({ pieces: ["好", "的"], text: "好的" });
+    expect(server.requests).toHaveLength(1);
+  });
+
   it("removes its listeners after the stream", async () => {
     server.enqueue(chatDeltaStream(["好"]));
     await collect(streamChatReply("你好", [], compat()));
