@@ -17,6 +17,8 @@ namespace pebblo::shell {
 namespace {
 
 constexpr const char* kChannel = "pebblo";
+// The refusal of a message that is no call: not a text, not well-formed, not JSON, no name.
+const error kMalformed{0, "调用被拒绝：消息格式无效"};
 // The page object keeps the delivery function out of reach of accidental overwrites; the
 // event name and payload arrive as arguments, never as script source.
 constexpr const char* kDeliver = "const deliver = window.__PEBBLO_DELIVER__; if (deliver) deliver(event, payload);";
@@ -74,11 +76,11 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     return TRUE;
   }
   if (!jsc_value_is_string(value)) {
-    answer(reply_envelope(error{0, "调用被拒绝：消息格式无效"}));
+    answer(reply_envelope(kMalformed));
     return TRUE;
   }
   read_page_text(value, [shell = w.shell, label = w.spec.label, answer](std::optional<std::string> text) mutable {
-    if (!text) return answer(reply_envelope(error{0, "调用被拒绝：消息格式无效"}));
+    if (!text) return answer(reply_envelope(kMalformed));
     shell->page_call(label, std::move(*text), std::move(answer));
   });
   return TRUE;
@@ -113,7 +115,7 @@ void GtkShell::page_call(const std::string& label, std::string message, std::fun
   auto run = [this, label](std::optional<PageMessage> read, std::function<void(std::string)> answer) {
     json* parsed = read ? &read->value : nullptr;
     if (!parsed || !parsed->is_object() || !parsed->contains("name") || !(*parsed)["name"].is_string()) {
-      answer(reply_envelope(error{0, "调用被拒绝：消息格式无效"}));
+      answer(reply_envelope(kMalformed));
       return;
     }
     std::string name = (*parsed)["name"].get<std::string>();
