@@ -52,7 +52,7 @@ function ViewFailed({ error }: { error: unknown }) {
         color: "#1a1a2e",
         border: "1px solid rgba(0,0,0,0.12)",
         boxShadow: "0 4px 12px rgba(0,0,0,0.12)",
-        fontFamily: '-apple-system, "PingFang SC", sans-serif',
+        fontFamily: '"Pebblo Emoji", -apple-system, "PingFang SC", sans-serif',
         fontSize: 12,
         lineHeight: 1.5,
         overflowWrap: "anywhere",

@@ -1,3 +1,4 @@
+import type { CSSProperties } from "react";
 import { dialogTabs, hairline, type DialogTab } from "./dialogTabs";
 
 export interface DialogTabBarProps {
@@ -6,6 +7,33 @@ export interface DialogTabBarProps {
   color: string;
   onTabChange(tab: DialogTab): void;
 }
+
+const iconSize = 15;
+// Room for one colour emoji, whose advance is a little over its font size.
+const iconWidth = "1.25em";
+
+// The badge sits at the tab's right; a count too long for the room beside the icon grows to
+// the right from the icon's edge instead, so the icon always stays in view.
+const badgeLane: CSSProperties = {
+  position: "absolute",
+  top: 3,
+  left: `calc(50% + ${iconWidth} / 2)`,
+  right: "12%",
+  display: "flex",
+  fontSize: iconSize,
+  pointerEvents: "none",
+};
+
+const badgeStyle: CSSProperties = {
+  marginLeft: "auto",
+  flexShrink: 0,
+  fontSize: 9,
+  fontWeight: 700,
+  color: "#fff",
+  borderRadius: 6,
+  padding: "0 4px",
+  lineHeight: "14px",
+};
 
 export function DialogTabBar({ activeTab, activeTodos, color, onTabChange }: DialogTabBarProps) {
   return (
@@ -39,25 +67,13 @@ export function DialogTabBar({ activeTab, activeTodos, color, onTabChange }: Dia
               cursor: "pointer",
             }}
           >
-            <span style={{ fontSize: 15, lineHeight: 1.2 }}>{tab.icon}</span>
+            <span style={{ width: iconWidth, fontSize: iconSize, lineHeight: 1.2, textAlign: "center" }}>{tab.icon}</span>
             <span style={{ fontSize: 10 }}>{tab.label}</span>
             {tab.id === "todo" && activeTodos > 0 && (
-              <span
-                data-testid="todo-badge"
-                style={{
-                  position: "absolute",
-                  top: 3,
-                  right: "12%",
-                  fontSize: 9,
-                  fontWeight: 700,
-                  color: "#fff",
-                  background: color,
-                  borderRadius: 6,
-                  padding: "0 4px",
-                  lineHeight: "14px",
-                }}
-              >
-                {activeTodos}
+              <span style={badgeLane}>
+                <span data-testid="todo-badge" style={{ ...badgeStyle, background: color }}>
+                  {activeTodos}
+                </span>
               </span>
             )}
           </button>

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { storageProblems, type StorageProblems } from "../state/storageProblem";
 import { useAppStore } from "../state/store";
 import type { SettingsPageId } from "./pageTypes";
@@ -40,6 +40,11 @@ export function SettingsWindow() {
   const themeColor = useAppStore((state) => state.settings.themeColor);
   const entry = settingsPages.find((p) => p.id === pageId) ?? settingsPages[0];
   const { Page } = entry;
+  // The pages share one scrolling box, which would keep the last page's offset for the next.
+  const pageBox = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (pageBox.current) pageBox.current.scrollTop = 0;
+  }, [entry.id]);
 
   const save = async () => {
     // Written once more now: a change that an earlier write could not store is tried again,
@@ -102,7 +107,7 @@ export function SettingsWindow() {
           );
         })}
       </nav>
-      <div data-testid="settings-page" style={{ flex: 1, minWidth: 0, overflowY: "auto", padding: "24px 28px" }}>
+      <div ref={pageBox} data-testid="settings-page" style={{ flex: 1, minWidth: 0, overflowY: "auto", padding: "24px 28px" }}>
         <Page key={entry.id} showSavedTick={showSavedTick} />
         <div style={{ display: "flex", justifyContent: "flex-end", marginTop: 20 }}>
           <button

@@ -110,6 +110,26 @@ export async function navigationKeepsThePageAndFreshensItsState({ page, url }) {
 
 const badgeText = (page) => page.locator("header [data-badge]").textContent();
 
+export async function eachPageOpensAtItsTop({ page, url }) {
+  await page.setViewportSize({ width: 680, height: 420 });
+  await openSettings(page, url);
+  const box = page.getByTestId("settings-page");
+  const nav = page.getByRole("navigation");
+  for (const [from, to] of [["AI 模型", "基础"], ["Skill", "AI 模型"], ["数据与更新", "数据与更新"]]) {
+    await nav.getByRole("button", { name: from }).click();
+    await page.getByRole("heading", { level: 1, name: from }).waitFor();
+    const end = await box.evaluate((el) => {
+      el.scrollTop = el.scrollHeight;
+      return el.scrollTop;
+    });
+    assert.ok(end > 100, `${from} is long enough to scroll: ${end}`);
+    await nav.getByRole("button", { name: to }).click();
+    await page.getByRole("heading", { level: 1, name: to }).waitFor();
+    // Choosing the page already shown keeps its place.
+    assert.equal(await box.evaluate((el) => el.scrollTop), from === to ? end : 0, `${from} → ${to}`);
+  }
+}
+
 export async function basicPageStoresEachControlAsItChanges({ page, url }) {
   await openSettings(page, url);
   assert.equal(await badgeText(page), "100px · 4/5 功能");

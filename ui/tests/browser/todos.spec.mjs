@@ -259,3 +259,32 @@ export async function aLongListDrawsMoreRowsAsItIsScrolled(ctx) {
   await page.getByRole("button", { name: "删除待办" }).nth(99).focus();
   await page.waitForFunction(() => document.querySelectorAll('[data-testid="todo-row"]').length === 200);
 }
+
+export async function theBadgeLeavesItsTabsIconInView({ page, url }) {
+  const createdAt = at("Asia/Shanghai", localNow) - 60_000;
+  const open = (n) => Array.from({ length: n }, (_, i) => ({ id: `t${i}`, text: `待办事项${i}`, done: false, createdAt }));
+  const place = (shown) =>
+    shown.evaluate(() => {
+      const badge = document.querySelector('[data-testid="todo-badge"]');
+      const tab = badge.closest('[role="tab"]');
+      const [b, t, i] = [badge, tab, tab.firstElementChild].map((e) => e.getBoundingClientRect());
+      return { text: badge.textContent, clear: b.left >= i.right - 0.5, toTabEnd: t.right - b.right, tab: t.width };
+    });
+  // The window's default and smallest widths, and a wide one. A short count keeps its place at
+  // the tab's right; a long one moves out of the icon's way.
+  for (const count of [3, 13333]) {
+    const context = await page.context().browser().newContext();
+    try {
+      const shown = await context.newPage();
+      await openPanel({ page: shown, url }, { todos: open(count) });
+      for (const width of [360, 300, 520]) {
+        await shown.setViewportSize({ width, height: 520 });
+        const at = await place(shown);
+        assert.ok(at.text === String(count) && at.clear, `${count} at ${width} px: ${JSON.stringify(at)}`);
+        if (count < 10) assert.ok(Math.abs(at.toTabEnd - 0.12 * at.tab) < 0.5, `${count} at ${width} px: ${JSON.stringify(at)}`);
+      }
+    } finally {
+      await context.close();
+    }
+  }
+}
