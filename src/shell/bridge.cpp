@@ -121,7 +121,7 @@ void GtkShell::page_call(const std::string& label, std::string message, std::fun
     std::string name = (*parsed)["name"].get<std::string>();
     json args = parsed->contains("args") && (*parsed)["args"].is_object() ? std::move((*parsed)["args"]) : json::object();
     Reply reply(*this, [answer = std::move(answer)](result<json> value) { answer(reply_envelope(value)); });
-    CommandCall call{name, std::move(args), label, std::move(reply), duplicates_in_args(*read)};
+    CommandCall call{name, std::move(args), label, std::move(reply)};
     bool handled = m_command_hook && m_command_hook(std::move(call));
     if (!handled && !call.reply.is_sent()) call.reply.reject("Command " + quote_name(name) + " not found");
   };
