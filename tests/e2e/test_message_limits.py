@@ -1,7 +1,8 @@
 """Page messages at their limits in the real program: a flat object of a million keys is read
 while the other windows go on being answered, a message past the size cap is refused unread,
-a message that writes a key twice is refused, and names with a NUL or texts with a lone
-surrogate are refused before they reach the keyring or the network."""
+a message that writes a key twice is refused, a window's calls run in the order it sent them,
+and names with a NUL or texts with a lone surrogate are refused before they reach the keyring
+or the network."""
 
 from __future__ import annotations
 
@@ -138,6 +139,27 @@ class TestMessageLimits(ProgramCase):
         once = post.replace("PAYLOAD", '{"url":"' + url + '","headers":{"X-A":"1"},"body":{"model":"a"}}')
         self.assertEqual(self.post_raw(ctl, once), {"ok": True, "value": {"status": 200, "body": "ok"}})
         self.assertEqual(server.bodies, [b'{"model":"a"}'], "only the call with each key once was sent")
+
+    def test_a_windows_calls_run_in_the_order_it_sent_them(self):
+        program, ctl = self.launch(onboarded=True)
+        # Sent without waiting: a long set_secret (read in slices, or read aside by the worker)
+        # and a short get_secret of the same key right behind it, which must see the new value.
+        script = """
+          const shell = window.__PEBBLO_SHELL__;
+          const value = "v".repeat(SIZE);
+          const set = shell.invoke("set_secret", { key: "order", value });
+          const got = shell.invoke("get_secret", { key: "order" });
+          const removed = shell.invoke("delete_secret", { key: "order" });
+          const after = shell.invoke("get_secret", { key: "order" });
+          await set;
+          const read = await got;
+          await removed;
+          return { same: read === value, length: read === null ? null : read.length, after: await after };
+        """
+        for size in (600_000, 3_000_000):
+            with self.subTest(size=size):
+                self.assertEqual(ctl.eval("pet", script.replace("SIZE", str(size)), timeout=60),
+                                 {"same": True, "length": size, "after": None})
 
     def test_a_long_name_not_found_is_quoted_up_to_200_characters(self):
         program, ctl = self.launch(onboarded=True)
