@@ -40,6 +40,7 @@ result<HttpRequestPayload> from_object(const json& value) {
       if (!headers) return headers.error();
       payload.headers = std::move(*headers);
     } else if (key == "body") {
+      if (auto checked = check_texts_within(it.value()); !checked) return checked.error();
       payload.body = it.value();
       has_body = true;
     }
@@ -57,6 +58,7 @@ result<HttpRequestPayload> from_array(const json& value) {
   if (!url) return url.error();
   auto headers = read_headers(value[1]);
   if (!headers) return headers.error();
+  if (auto checked = check_texts_within(value[2]); !checked) return checked.error();
   return HttpRequestPayload{std::move(*url), std::move(*headers), value[2]};
 }
 

@@ -100,13 +100,42 @@ std::string invalid_value(const json& value, std::string_view expected) {
   return "invalid value: " + describe_value(value) + ", expected " + std::string(expected);
 }
 
-result<std::string> read_text(const json& value) {
-  if (!value.is_string()) return error{0, invalid_type(value, "a string")};
-  // The one malformed form a page's text can arrive in: a lone surrogate.
-  const auto& text = value.get_ref<const std::string&>();
+namespace {
+
+// The one malformed form a page's text can arrive in: a lone surrogate.
+result<void> check_text(const std::string& text) {
   for (std::size_t at = 0; at < text.size();)
     if (!next_code_point(text, at)) return error{0, "invalid utf-16: lone surrogate found"};
+  return {};
+}
+
+}  // namespace
+
+result<std::string> read_text(const json& value) {
+  if (!value.is_string()) return error{0, invalid_type(value, "a string")};
+  const auto& text = value.get_ref<const std::string&>();
+  if (auto checked = check_text(text); !checked) return checked.error();
   return text;
+}
+
+result<void> check_texts_within(const json& value) {
+  // A stack of its own: a page's value may be nested as deep as a message can be.
+  std::vector<const json*> waiting{&value};
+  while (!waiting.empty()) {
+    const json& at = *waiting.back();
+    waiting.pop_back();
+    if (at.is_string()) {
+      if (auto checked = check_text(at.get_ref<const std::string&>()); !checked) return checked;
+    } else if (at.is_object()) {
+      for (auto it = at.begin(); it != at.end(); ++it) {
+        if (auto checked = check_text(it.key()); !checked) return checked;
+        waiting.push_back(&it.value());
+      }
+    } else if (at.is_array()) {
+      for (const auto& item : at) waiting.push_back(&item);
+    }
+  }
+  return {};
 }
 
 result<bool> read_bool(const json& value) {

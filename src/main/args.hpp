@@ -32,6 +32,9 @@ std::string invalid_type(const json& value, std::string_view expected);
 std::string invalid_value(const json& value, std::string_view expected);
 
 result<std::string> read_text(const json& value);
+// Every text inside `value`, object keys included, as read_text would take it: a value the
+// program writes out as JSON must hold no lone surrogate either.
+result<void> check_texts_within(const json& value);
 result<bool> read_bool(const json& value);
 result<std::uint32_t> read_u32(const json& value);
 result<std::int32_t> read_i32(const json& value);

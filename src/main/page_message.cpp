@@ -116,17 +116,13 @@ std::string decode_literal(std::string_view raw) {
   return out;
 }
 
-// The argument reader asks only about the objects right below "args" ("/args/payload"); a
-// repeat whose place is longer is none of theirs, and listing each such place would cost
-// memory many times the message's size (thousands of small objects below one long key).
-constexpr std::size_t kMaxRepeatPlace = 64;
-
 // The linear value builder, except that the literals with a lone surrogate are taken from the
-// original text: the parser read them with each lone surrogate replaced.
+// original text (the parser read them with each lone surrogate replaced), and the parse stops
+// at the first repeated key.
 class Builder : public JsonBuilder {
  public:
   Builder(json& root, std::string_view original, const std::vector<LoneLiteral>& literals)
-      : JsonBuilder(root, {.max_listed_place = kMaxRepeatPlace}), m_original(original), m_literals(literals) {}
+      : JsonBuilder(root, {.is_stopping_at_repeat = true}), m_original(original), m_literals(literals) {}
 
   bool key(std::string& value) { return JsonBuilder::key(restore(value)); }
   bool string(std::string& value) { return JsonBuilder::string(restore(value)); }
@@ -168,17 +164,7 @@ std::optional<PageMessage> parse_page_message(std::string_view text) {
     is_parsed = json::sax_parse(readable, &builder);
   }
   if (!is_parsed) return std::nullopt;
-  read.duplicates = builder.duplicates();
   return read;
-}
-
-std::vector<DuplicateKey> duplicates_in_args(PageMessage& message) {
-  constexpr std::string_view kArgs = "/args";
-  std::vector<DuplicateKey> inside;
-  for (auto& repeat : message.duplicates)
-    if (repeat.where.starts_with(kArgs) && repeat.where.size() > kArgs.size() && repeat.where[kArgs.size()] == '/')
-      inside.push_back({repeat.where.substr(kArgs.size()), std::move(repeat.key)});
-  return inside;
 }
 
 }  // namespace pebblo

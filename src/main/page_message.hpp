@@ -1,5 +1,5 @@
 #pragma once
-// Reading the JSON text a page posts for one call. Two things set it apart from a plain parse:
+// Reading the JSON text a page posts for one call. What sets it apart from a plain parse:
 // - A text may hold a lone surrogate: the pages' JSON writer turns half an emoji into
 //   "\ud83d". Such a text is kept with the surrogate in its three-byte form, which no valid
 //   UTF-8 text holds, so that the argument reader refuses that one argument by name
@@ -8,14 +8,14 @@
 //   deeper than kMaxMessageDepth is refused before any value is built.
 // - Objects are built in time linear in their keys (see JsonBuilder), and a message larger
 //   than kMaxMessageBytes is refused unread, as is one holding a raw NUL byte.
+// - A key written twice anywhere refuses the message: a plain parse keeps the last value, so
+//   that the program would act on another call, address or header than the one its checks
+//   and any reader of the text saw first.
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
-#include <vector>
-
 #include "platform/json.hpp"
-#include "platform/json_builder.hpp"
 
 namespace pebblo {
 
@@ -27,16 +27,9 @@ inline constexpr std::size_t kMaxMessageBytes = 64u << 20;
 
 struct PageMessage {
   json value;
-  // Where the message writes a key twice; a place longer than any the argument reader asks
-  // about is left out.
-  std::vector<DuplicateKey> duplicates;
 };
 
-// None when the text is not JSON, is nested too deeply or is too large.
+// None when the text is not JSON, is nested too deeply, is too large or repeats a key.
 std::optional<PageMessage> parse_page_message(std::string_view text);
-
-// The repeated keys inside the message's "args", with pointers relative to it, as the
-// argument reader takes them (CommandCall::duplicates).
-std::vector<DuplicateKey> duplicates_in_args(PageMessage& message);
 
 }  // namespace pebblo

@@ -65,11 +65,8 @@ bool JsonBuilder::key(std::string& name) {
     at = members.size() - 1;
   } else if (!frame.has_repeat) {
     frame.has_repeat = true;
-    if (m_options.is_stopping_at_repeat) {
-      m_duplicates.push_back({*pointer_to_top(0), name});
-      return false;
-    }
-    if (auto where = pointer_to_top(m_options.max_listed_place)) m_duplicates.push_back({std::move(*where), name});
+    m_duplicates.push_back({pointer_to_top(), name});
+    if (m_options.is_stopping_at_repeat) return false;
   }
   m_slot_position = *at;
   m_slot = &(members.begin() + static_cast<std::ptrdiff_t>(m_slot_position))->second;
@@ -121,9 +118,7 @@ bool JsonBuilder::close() {
   return true;
 }
 
-std::optional<std::string> JsonBuilder::pointer_to_top(std::size_t limit) const {
-  // Every step of the way takes at least "/" and one character.
-  if (limit && 2 * (m_stack.size() - 1) > limit) return std::nullopt;
+std::string JsonBuilder::pointer_to_top() const {
   std::string pointer;
   for (std::size_t i = 1; i < m_stack.size(); ++i) {
     const json& parent = *m_stack[i - 1].value;
@@ -136,10 +131,7 @@ std::optional<std::string> JsonBuilder::pointer_to_top(std::size_t limit) const 
     } else {
       token = (parent.get_ref<const json::object_t&>().begin() + static_cast<std::ptrdiff_t>(position))->first;
     }
-    // Checked before the name is copied: a name may be as long as the message.
-    if (limit && pointer.size() + 1 + token.size() > limit) return std::nullopt;
     append_token(pointer, token);
-    if (limit && pointer.size() > limit) return std::nullopt;
   }
   return pointer;
 }

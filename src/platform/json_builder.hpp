@@ -26,11 +26,10 @@ class JsonBuilder {
  public:
   struct Options {
     std::size_t max_depth = 0;         // 0: no limit; past it the parse stops with "recursion limit exceeded"
-    bool is_stopping_at_repeat = false;  // stop at the first repeated key
-    // 0: no limit; else a repeat whose place takes more bytes to write is not listed (one
-    // that stops the parse always is). Each listed place is a text of its own, so without a
-    // bound many small objects below one long key would cost that key's length each.
-    std::size_t max_listed_place = 0;
+    // Stop at the first repeated key. Without it every repeat is listed with its place, a
+    // text as long as the keys above it: a hostile text of many small objects below one long
+    // key costs memory many times its size, so only a trusted text should be read that way.
+    bool is_stopping_at_repeat = false;
   };
 
   explicit JsonBuilder(json& root) : JsonBuilder(root, Options{}) {}
@@ -53,8 +52,7 @@ class JsonBuilder {
     return false;
   }
 
-  // The first repeated key of each object that had one, in the order they were met (see
-  // Options::max_listed_place).
+  // The first repeated key of each object that had one, in the order they were met.
   const std::vector<DuplicateKey>& duplicates() const { return m_duplicates; }
   // Why the parse stopped: the parser's message, "recursion limit exceeded", or "" after a
   // repeated key (see duplicates()).
@@ -84,8 +82,7 @@ class JsonBuilder {
   bool put(json&& value);
   bool open(json&& container);
   bool close();
-  // None when it would be longer than `limit` bytes (0: no limit).
-  std::optional<std::string> pointer_to_top(std::size_t limit) const;
+  std::string pointer_to_top() const;
 
   json& m_root;
   Options m_options;

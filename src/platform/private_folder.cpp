@@ -52,6 +52,15 @@ result<void> tighten(int fd) {
   return {};
 }
 
+// A file of this user in a folder already tightened: nobody else can swap a link in for it
+// any more, so its name may be used.
+void tighten_file(int folder_fd, const char* name) {
+  struct stat info {};
+  if (fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return;
+  if (info.st_uid != geteuid() || (info.st_mode & 077) == 0) return;
+  (void)fchmodat(folder_fd, name, info.st_mode & 0700, 0);
+}
+
 void tighten_below(int folder_fd, int depth) {
   // WebKit's own folders are a few levels deep; a deeper tree is not this program's.
   if (depth > 8) return;
@@ -65,6 +74,7 @@ void tighten_below(int folder_fd, int depth) {
   while (dirent* entry = readdir(listing)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
+    if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) tighten_file(folder_fd, entry->d_name);
     if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
     const int fd = openat(folder_fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;

@@ -32,10 +32,10 @@ result<FolderHandle> open_private_folder(const std::filesystem::path& folder);
 result<void> check_private_folder(const std::filesystem::path& folder);
 
 // For a folder that holds the user's own data: creates it and its missing parents with mode
-// 0700, then takes the group's and others' access away from it and from every folder below
-// it that belongs to this user (folders an older version made 0755). Links are not followed
-// and files keep their modes: nobody else can reach them through a private folder. The error
-// is the first that stopped the folder itself from being made private.
+// 0700, then takes the group's and others' access away from it and from every folder and
+// file below it that belongs to this user (what an older version, or a hand with the usual
+// umask, made 0755 and 0644). Links are not followed. The error is the first that stopped the
+// folder itself from being made private.
 result<void> make_private_tree(const std::filesystem::path& folder);
 
 }  // namespace pebblo

@@ -4,8 +4,6 @@
 
 #include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "main/args.hpp"
 #include "main/page_message.hpp"
@@ -79,9 +77,9 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     answer(reply_envelope(kMalformed));
     return TRUE;
   }
-  read_page_text(value, [shell = w.shell, label = w.spec.label, answer](std::optional<std::string> text) mutable {
-    if (!text) return answer(reply_envelope(kMalformed));
-    shell->page_call(label, std::move(*text), std::move(answer));
+  read_page_text(value, [shell = w.shell, ticket = w.shell->take_page_ticket(w.spec.label),
+                        answer](std::optional<std::string> text) mutable {
+    shell->page_call(std::move(ticket), std::move(text), std::move(answer));
   });
   return TRUE;
 }
@@ -111,8 +109,9 @@ void connect_page_channel(ShellWindow& w) {
   connect_signal(content, "script-message-with-reply-received::pebblo", on_page_message, &w);
 }
 
-void GtkShell::page_call(const std::string& label, std::string message, std::function<void(std::string)> answer) {
-  auto run = [this, label](std::optional<PageMessage> read, std::function<void(std::string)> answer) {
+void GtkShell::page_call(PageCallOrder::Ticket ticket, std::optional<std::string> message,
+                         std::function<void(std::string)> answer) {
+  auto run = [this, label = ticket.window](std::optional<PageMessage> read, std::function<void(std::string)> answer) {
     json* parsed = read ? &read->value : nullptr;
     if (!parsed || !parsed->is_object() || !parsed->contains("name") || !(*parsed)["name"].is_string()) {
       answer(reply_envelope(kMalformed));
@@ -121,29 +120,35 @@ void GtkShell::page_call(const std::string& label, std::string message, std::fun
     std::string name = (*parsed)["name"].get<std::string>();
     json args = parsed->contains("args") && (*parsed)["args"].is_object() ? std::move((*parsed)["args"]) : json::object();
     Reply reply(*this, [answer = std::move(answer)](result<json> value) { answer(reply_envelope(value)); });
-    CommandCall call{name, std::move(args), label, std::move(reply), duplicates_in_args(*read)};
+    CommandCall call{name, std::move(args), label, std::move(reply)};
     bool handled = m_command_hook && m_command_hook(std::move(call));
     if (!handled && !call.reply.is_sent()) call.reply.reject("Command " + quote_name(name) + " not found");
   };
-  // A large message is read on a thread of its own, so that the other windows' calls, the tray
-  // and the shortcuts are served meanwhile (a flat object of a million keys takes about a
-  // second); its call is then made after the calls that came while it was read.
+  // A large message is read by the worker, so that the other windows' calls, the tray and the
+  // shortcuts are served meanwhile (a flat object of a million keys takes about a second);
+  // this window's later calls wait for it.
   constexpr std::size_t kReadAside = 1u << 20;
-  if (message.size() < kReadAside) return run(parse_page_message(message), std::move(answer));
-  auto text = std::make_shared<std::string>(std::move(message));
-  try {
-    std::thread([this, run, text, answer]() mutable {
-      auto read = std::make_shared<std::optional<PageMessage>>();
-      try {
-        *read = parse_page_message(*text);
-      } catch (...) {  // out of memory: refused like any message that cannot be read
-      }
-      text.reset();
-      post([run, read, answer = std::move(answer)]() mutable { run(std::move(*read), std::move(answer)); });
-    }).detach();
-  } catch (const std::system_error&) {
-    run(parse_page_message(*text), std::move(answer));
+  if (!message || message->size() < kReadAside) {
+    auto read = message ? parse_page_message(*message) : std::nullopt;
+    m_page_calls.make(ticket, [run, read = std::move(read), answer = std::move(answer)]() mutable {
+      run(std::move(read), std::move(answer));
+    });
+    return;
   }
+  auto read_aside = [this, run, ticket, answer, text = std::move(*message)]() mutable {
+    auto read = std::make_shared<std::optional<PageMessage>>();
+    try {
+      *read = parse_page_message(text);
+    } catch (...) {  // out of memory: refused like any message that cannot be read
+    }
+    text = std::string();
+    post([this, run, ticket, answer, read] {
+      m_page_calls.make(ticket, [run, answer, read] { run(std::move(*read), answer); });
+    });
+  };
+  // Without a worker the message is read here, late rather than never.
+  auto work = std::make_shared<decltype(read_aside)>(std::move(read_aside));
+  if (!m_message_reader.push([work] { (*work)(); })) (*work)();
 }
 
 void GtkShell::emit_impl(const std::string& event, const json& payload) { emit_tracked_impl(event, payload, {}); }

@@ -17,8 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "main/page_call_order.hpp"
 #include "main/shell_backend.hpp"
 #include "platform/platform.hpp"
+#include "platform/serial_worker.hpp"
 #include "shell/glib_handle.hpp"
 
 namespace pebblo::shell {
@@ -87,8 +89,12 @@ class GtkShell final : public ShellBackend, public Platform {
   bool is_setup_done() const { return m_is_setup_done; }
   // The window-event hook, on the main thread; true when a close request became a hide.
   bool window_event(ShellWindow& w, WindowEvent event);
-  // One call from the page of window `label`, already checked to come from the app origin.
-  void page_call(const std::string& label, std::string message, std::function<void(std::string)> answer);
+  // The place of a message from the page of window `label`, taken as it arrives, before it is
+  // read; its call is made after those the window sent before it.
+  PageCallOrder::Ticket take_page_ticket(const std::string& label) { return m_page_calls.take(label); }
+  // One message from a page of the app origin: its text, or none when it was no well-formed text.
+  void page_call(PageCallOrder::Ticket ticket, std::optional<std::string> message,
+                 std::function<void(std::string)> answer);
   // The graceful end: the pages go first so WebKit writes web storage out, then the process.
   void quit(int code);
   // A page's web process ended other than on the program's request (view_recovery.cpp).
@@ -196,6 +202,9 @@ class GtkShell final : public ShellBackend, public Platform {
 #ifdef PEBBLO_TEST_BUILD
   std::unique_ptr<TestControl> m_test_control;
 #endif
+  PageCallOrder m_page_calls;
+  // Last, so that it is stopped first: what it reads is posted to the main thread.
+  SerialWorker m_message_reader;
 };
 
 }  // namespace pebblo::shell

@@ -99,7 +99,8 @@ void read_page_text(JSCValue* text, Done done) {
   }
   auto* read = new SlicedText{ref_object(text), length, 0, {}, std::move(done)};
   read->out.reserve(static_cast<std::size_t>(length));
-  // Below WebKit's own dispatch of arriving messages, so a call behind this one goes first.
+  // Below WebKit's own dispatch of arriving messages, so that another window's call behind this
+  // one is answered first.
   g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, read_next_slice, read, nullptr);
 }
 

@@ -13,8 +13,8 @@ namespace pebblo::shell {
 // Calls `done` on the main thread, maybe before this returns, with the text as UTF-8, or with
 // none when it is not well-formed text (WebKit's own conversion silently ends the text at a
 // lone surrogate) or is longer than any message may be. A short text is read at once, a long
-// one a slice per turn of the main loop, so that the calls queued behind it are answered in
-// between.
+// one a slice per turn of the main loop, so that the other windows' calls queued behind it
+// are answered in between (the same window's wait for it: see PageCallOrder).
 void read_page_text(JSCValue* text, std::function<void(std::optional<std::string>)> done);
 
 }  // namespace pebblo::shell

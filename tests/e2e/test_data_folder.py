@@ -18,31 +18,48 @@ def mode(path: Path) -> int:
 
 
 class TestDataFolder(ProgramCase):
-    def test_the_live_store_is_readable_by_the_user_alone(self):
-        program = self.new_program()
-        # As an older version left them: made with the usual umask.
-        program.create_marker()
-        for path in (program.app_data, program.marker):
-            os.chmod(path, 0o755 if path.is_dir() else 0o644)
-        program, ctl = self.launch(program=program)
-        ctl.eval("settings", ADD_TODO.replace("TEXT", '"私密的待办"'))
-        store = wait_until(lambda: next(program.app_data.rglob("*.localstorage"), None), 10,
-                           message="the web storage file")
-        self.assertEqual(self.invoke(ctl, "pet", "finish_onboarding", {}), {"settled": "resolved", "value": None})
-        self.assertEqual(oct(mode(program.marker)), oct(0o600))
-        cache = program.cache_home / program.app_data.name
-        for root in (program.app_data, cache):
-            self.assertEqual(oct(mode(root)), oct(0o700), root)
-        # What WebKit made inside meanwhile is out of others' reach; at the next start it is
-        # made private itself, as everything an older version left.
-        ctl.close()
-        program.stop()
-        program, ctl = self.launch(program=program)
-        folders = [p for root in (program.app_data, cache) for p in [root, *root.rglob("*")]
-                   if p.is_dir() and not p.is_symlink()]
-        self.assertIn(store.parent, folders)
-        self.assertEqual({str(p): oct(mode(p)) for p in folders if mode(p) & 0o077}, {})
-        self.assertTrue(store.is_file())
+    def open_modes(self, program) -> dict:
+        """Every folder below the data and cache folders that is not 0700, and every file that
+        is not 0600, with its mode; links are not followed."""
+        roots = (program.app_data, program.cache_home / program.app_data.name)
+        found = {}
+        for path in (p for root in roots for p in [root, *root.rglob("*")]):
+            if path.is_symlink() or not (path.is_dir() or path.is_file()):
+                continue
+            if mode(path) != (0o700 if path.is_dir() else 0o600):
+                found[str(path)] = oct(mode(path))
+        return found
+
+    def test_everything_in_the_data_folders_is_the_users_alone(self):
+        for case in ("fresh", "left open before"):
+            with self.subTest(case=case):
+                program = self.new_program()
+                if case == "left open before":
+                    # As an older version, or a hand with the usual umask, left them.
+                    program.create_marker()
+                    old = program.app_data / "webkit" / "localstorage"
+                    old.mkdir(parents=True)
+                    (old / "left-over.localstorage").write_bytes(b"x")
+                    for path in (program.app_data, *program.app_data.rglob("*")):
+                        os.chmod(path, 0o755 if path.is_dir() else 0o644)
+                program, ctl = self.launch(program=program)
+                # Ended before anything is judged: the next case's start would hand itself to
+                # a program still running.
+                try:
+                    ctl.eval("settings", ADD_TODO.replace("TEXT", '"私密的待办"'))
+                    # The live store with its journal: WebKit's own files, made while it runs.
+                    wait_until(lambda: next(program.app_data.rglob("*.localstorage-wal"), None), 10,
+                               message="the web storage journal")
+                    finished = self.invoke(ctl, "pet", "finish_onboarding", {})
+                    while_running = self.open_modes(program)
+                finally:
+                    ctl.close()
+                    program.stop()
+                self.assertEqual(finished, {"settled": "resolved", "value": None})
+                self.assertTrue(program.marker.is_file())
+                self.assertEqual(while_running, {}, "while it runs")
+                self.assertEqual(self.open_modes(program), {}, "after the end")
+                self.assertTrue(next(program.app_data.rglob("*.localstorage"), None), "the store was written")
 
     def mount(self, where: Path, size: str) -> None:
         if os.geteuid() != 0:

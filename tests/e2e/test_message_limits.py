@@ -1,7 +1,8 @@
 """Page messages at their limits in the real program: a flat object of a million keys is read
 while the other windows go on being answered, a message past the size cap is refused unread,
-record arguments refuse a key written twice, and names with a NUL or texts with a lone
-surrogate are refused before they reach the keyring or the network."""
+a message that writes a key twice is refused, a window's calls run in the order it sent them,
+and names with a NUL or texts with a lone surrogate are refused before they reach the keyring
+or the network."""
 
 from __future__ import annotations
 
@@ -111,22 +112,54 @@ class TestMessageLimits(ProgramCase):
                          {"settled": "resolved", "value": {"status": 200, "body": "ok"}})
         self.assertEqual(json.loads(server.bodies[0])["text"], text)
 
-    def test_a_key_written_twice_in_a_record_is_refused(self):
+    def test_a_key_written_twice_anywhere_is_refused(self):
         server = LoopbackServer(respond(b"ok"), connections=2, lifetime=60)
         self.addCleanup(server.stop)
         program, ctl = self.launch(onboarded=True)
-        post = ('{"name":"ai_http_post","args":{"payload":{"url":"http://169.254.169.254/","url":"'
-                + server.url("/ok") + '","body":null}}}')
-        self.assertEqual(self.post_raw(ctl, post), {
-            "ok": False, "error": "invalid args `payload` for command `ai_http_post`: duplicate field `url`"})
-        download = ('{"name":"download_app_update","args":{"info":{"version":"9.9.9","version":"0.0.1",'
-                    '"downloadUrl":"' + server.url("/a.exe") + '","sha256":"' + "A" * 64 + '"}}}')
-        self.assertEqual(self.post_raw(ctl, download), {
-            "ok": False, "error": "invalid args `info` for command `download_app_update`: duplicate field `version`"})
-        # The same calls with each key once reach the server.
-        once = post.replace('"url":"http://169.254.169.254/",', "")
+        self.assertEqual(self.invoke(ctl, "pet", "set_secret", {"key": "twice", "value": "sk-twice"}),
+                         {"settled": "resolved", "value": None})
+        self.addCleanup(lambda: self.invoke(ctl, "pet", "delete_secret", {"key": "twice"}))
+        url = server.url("/ok")
+        post = '{"name":"ai_http_post","args":{"payload":PAYLOAD}}'
+        twice = {
+            "name": '{"name":"ai_http_post","name":"get_secret","args":{"key":"twice","payload":{"url":"'
+                    + url + '","body":null}}}',
+            "payload": post.replace("PAYLOAD", '{"url":"http://169.254.169.254/","body":null},"payload":{"url":"'
+                                    + url + '","body":null}'),
+            "url": post.replace("PAYLOAD", '{"url":"http://169.254.169.254/","url":"' + url + '","body":null}'),
+            "header": post.replace("PAYLOAD", '{"url":"' + url + '","headers":{"X-A":"1","X-A":"2"},"body":null}'),
+            "body": post.replace("PAYLOAD", '{"url":"' + url + '","body":{"model":"a","model":"b"}}'),
+            "record": '{"name":"download_app_update","args":{"info":{"version":"9.9.9","version":"0.0.1",'
+                      '"downloadUrl":"' + server.url("/a.exe") + '","sha256":"' + "A" * 64 + '"}}}',
+        }
+        for where, raw in twice.items():
+            with self.subTest(where=where):
+                self.assertEqual(self.post_raw(ctl, raw), REFUSED)
+        # The same call with each key once reaches the server.
+        once = post.replace("PAYLOAD", '{"url":"' + url + '","headers":{"X-A":"1"},"body":{"model":"a"}}')
         self.assertEqual(self.post_raw(ctl, once), {"ok": True, "value": {"status": 200, "body": "ok"}})
-        self.assertEqual(len(server.bodies), 1, "only the call with one url was sent")
+        self.assertEqual(server.bodies, [b'{"model":"a"}'], "only the call with each key once was sent")
+
+    def test_a_windows_calls_run_in_the_order_it_sent_them(self):
+        program, ctl = self.launch(onboarded=True)
+        # Sent without waiting: a long set_secret (read in slices, or read aside by the worker)
+        # and a short get_secret of the same key right behind it, which must see the new value.
+        script = """
+          const shell = window.__PEBBLO_SHELL__;
+          const value = "v".repeat(SIZE);
+          const set = shell.invoke("set_secret", { key: "order", value });
+          const got = shell.invoke("get_secret", { key: "order" });
+          const removed = shell.invoke("delete_secret", { key: "order" });
+          const after = shell.invoke("get_secret", { key: "order" });
+          await set;
+          const read = await got;
+          await removed;
+          return { same: read === value, length: read === null ? null : read.length, after: await after };
+        """
+        for size in (600_000, 3_000_000):
+            with self.subTest(size=size):
+                self.assertEqual(ctl.eval("pet", script.replace("SIZE", str(size)), timeout=60),
+                                 {"same": True, "length": size, "after": None})
 
     def test_a_long_name_not_found_is_quoted_up_to_200_characters(self):
         program, ctl = self.launch(onboarded=True)
@@ -147,7 +180,7 @@ class TestMessageLimits(ProgramCase):
                          {"settled": "resolved", "value": "sk-h5"})
         self.invoke(ctl, "pet", "delete_secret", {"key": "h5real"})
 
-    def test_a_header_or_download_address_with_a_lone_surrogate_is_refused(self):
+    def test_a_header_body_or_download_address_with_a_lone_surrogate_is_refused(self):
         server = LoopbackServer(respond(b"ok"), connections=1, lifetime=30)
         self.addCleanup(server.stop)
         program, ctl = self.launch(onboarded=True)
@@ -155,6 +188,11 @@ class TestMessageLimits(ProgramCase):
         payload = {"url": server.url("/v1"), "headers": {"X-Probe": "a\ud800b"}, "body": None}
         self.assertRejected(self.invoke(ctl, "pet", "ai_http_post", {"payload": payload}),
                             text=f"invalid args `payload` for command `ai_http_post`: {lone}")
+        for body in [{"text": "a\ud800b"}, ["x", {"\udfff": 1}]]:
+            with self.subTest(body=body):
+                self.assertRejected(self.invoke(ctl, "pet", "ai_http_post",
+                                                {"payload": {"url": server.url("/v1"), "body": body}}),
+                                    text=f"invalid args `payload` for command `ai_http_post`: {lone}")
         info = {"version": "9.9.9", "downloadUrl": server.url("/a\udc00.exe"), "sha256": "A" * 64}
         self.assertRejected(self.invoke(ctl, "pet", "download_app_update", {"info": info}),
                             text=f"invalid args `info` for command `download_app_update`: {lone}")

@@ -67,6 +67,28 @@ describe("notify", () => {
     await expect(done).resolves.toBeUndefined();
   });
 
+  it("fails once the desktop has not answered for 10 s, and not before", async () => {
+    vi.useFakeTimers();
+    try {
+      const { shown } = installNotification("granted");
+      setBridgeForTests({ invoke: async () => true, listen: async () => () => {} });
+      let outcome: unknown = "pending";
+      void notify("待办提醒", "喝水").then(
+        () => (outcome = "resolved"),
+        (e: Error) => (outcome = e.message),
+      );
+      // Waited for without moving the clock: the permission query and listen come first.
+      for (let turn = 0; turn < 100 && shown.length === 0; turn++) await Promise.resolve();
+      expect(shown).toHaveLength(1);
+      await vi.advanceTimersByTimeAsync(9_999);
+      expect(outcome).toBe("pending");
+      await vi.advanceTimersByTimeAsync(1);
+      expect(outcome).toBe("通知未能显示：桌面 10 秒内没有回应");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("shows nothing and reports nothing when refused", async () => {
     const { shown } = installNotification("denied", "denied");
     await expect(notify("番茄钟", "休息一下")).resolves.toBeUndefined();

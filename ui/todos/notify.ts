@@ -10,6 +10,10 @@ const permissionQuery = "notification.is_permission_granted";
 // the page how that went, by the notification's tag: the page's Notification object learns
 // nothing of a service that refused it or is not there at all.
 const outcomeEvent = "notification-result";
+// A desktop service that takes the notification but never answers (one that hangs, or an
+// answer lost with the page's event) must not leave the reminders it carries waiting for good.
+const outcomeTimeoutMs = 10_000;
+const noAnswer = "通知未能显示：桌面 10 秒内没有回应";
 
 interface NotificationOutcome {
   tag: string;
@@ -55,13 +59,16 @@ export async function notify(title: string, body: string): Promise<void> {
   const unlisten = await listen<NotificationOutcome>(outcomeEvent, ({ payload }) => {
     if (payload?.tag === tag) settle(typeof payload.error === "string" ? payload.error : null);
   });
+  let timer: ReturnType<typeof setTimeout> | undefined;
   try {
     const shown = new api(title, { body, tag });
     // Refused by the web view itself, it never reaches the shell, whose answer would not come.
     shown.onerror = () => settle("通知未能显示");
+    timer = setTimeout(() => settle(noAnswer), outcomeTimeoutMs);
     const error = await outcome;
     if (error !== null) throw new Error(error);
   } finally {
+    clearTimeout(timer);
     unlisten();
   }
 }

@@ -1,6 +1,6 @@
 // The text a page posts for one call: lone surrogates reach the argument reader, nesting and
-// size are bounded before any value is built, objects are built in linear time, and repeated
-// keys are known to the record arguments that refuse them.
+// size are bounded before any value is built, objects are built in linear time, and a key
+// written twice refuses the whole message.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,7 +71,7 @@ TEST(PageMessage, RefusesWhatIsNotJsonAndNestingPastTheLimit) {
   for (const auto& c : cases) EXPECT_EQ(parse_page_message(c.message).has_value(), c.is_read) << c.message.substr(0, 80);
 }
 
-// A message as the bridge hands it on: the call's name, its args and the repeats inside them.
+// A message as the bridge hands it on: the call's name and its args.
 std::shared_ptr<Answer> call_with(const std::string& name, const std::string& args, FakePlatform& platform) {
   AppContext app = build_app_context();
   Context ctx{platform, app};
@@ -80,7 +80,6 @@ std::shared_ptr<Answer> call_with(const std::string& name, const std::string& ar
   auto answer = std::make_shared<Answer>();
   if (!read) return answer;
   CommandCall call = make_call(platform, name, std::move(read->value["args"]), answer);
-  call.duplicates = duplicates_in_args(*read);
   EXPECT_TRUE(dispatch_command(ctx, std::move(call)));
   EXPECT_TRUE(platform.drain_until([&] { return answer->value.has_value(); }));
   return answer;
@@ -126,32 +125,15 @@ TEST(PageMessage, ALoneSurrogateIsTheArgumentReadersToRefuse) {
       {"download_app_update", R"({"info":{"version":"1","downloadUrl":"https://example.invalid/\ud800"}})",
        download + lone},
       {"download_app_update", "{\"info\":{" + info + R"(,"notes":["ok","\udc00"]}})", download + lone},
-      // the body is the page's: the proxy's writer refuses it, not the reader
-      {"ai_http_post", R"({"payload":{"url":"http://127.0.0.1:9/","body":{"k":"\ud800"}}})", ""},
-  };
-  for (const auto& c : cases) expect_reader(c);
-}
-
-TEST(PageMessage, RecordsRefuseARepeatedKeyOtherObjectsKeepTheLastValue) {
-  const std::string long_key(300, 'k');
-  const ReaderCase cases[] = {
-      {"ai_http_post", R"({"payload":{"url":"http://169.254.169.254/","url":"http://127.0.0.1:9/ok","body":null}})",
-       "invalid args `payload` for command `ai_http_post`: duplicate field `url`"},
-      {"ai_http_stream", R"({"requestId":"r","payload":{"url":"http://127.0.0.1:9/","body":1,"body":2}})",
-       "invalid args `payload` for command `ai_http_stream`: duplicate field `body`"},
-      {"download_app_update",
-       R"({"info":{"version":"9.9.9","version":"0.0.1","downloadUrl":"https://example.invalid/a.exe"}})",
-       "invalid args `info` for command `download_app_update`: duplicate field `version`"},
-      // a key the record ignores counts too, and its name is quoted up to 200 characters
-      {"ai_http_post",
-       R"({"payload":{"url":"http://127.0.0.1:9/","body":null,")" + long_key + R"(":1,")" + long_key + R"(":2}})",
-       "invalid args `payload` for command `ai_http_post`: duplicate field `" + std::string(200, 'k') + "`"},
-      // deeper, and beside the records, a repeat is no fault of the record
-      {"ai_http_post", R"({"payload":{"url":"http://169.254.169.254/","body":{"a":1,"a":2}}})",
+      // the body goes out as JSON text, which holds no lone surrogate either: in a value or a
+      // key, at any depth, in both forms of the record; a whole pair is kept
+      {"ai_http_post", R"({"payload":{"url":"http://127.0.0.1:9/","body":{"k":"\ud800"}}})", post + lone},
+      {"ai_http_post", R"({"payload":{"url":"http://127.0.0.1:9/","body":[1,{"\udc00":0}]}})", post + lone},
+      {"ai_http_post", R"({"payload":["http://127.0.0.1:9/",null,{"m":[[["a\ud83d"]]]}]})", post + lone},
+      {"ai_http_stream", R"({"requestId":"r","payload":{"url":"http://127.0.0.1:9/","body":"\ud800"}})",
+       "invalid args `payload` for command `ai_http_stream`: " + lone},
+      {"ai_http_post", R"({"payload":{"url":"http://169.254.169.254/","body":{"\ud83d\ude00":"\ud83d\ude00"}}})",
        "AI 请求地址被安全策略拦截"},
-      {"ai_http_post", R"({"payload":{"url":"http://169.254.169.254/","headers":{"a":"1","a":"2"},"body":null}})",
-       "AI 请求地址被安全策略拦截"},
-      {"show_speech_window", R"({"text":1,"text":"last"})", ""},
   };
   for (const auto& c : cases) expect_reader(c);
 }
@@ -170,43 +152,34 @@ TEST(PageMessage, ANulInANameForTheKeyringOrTheFileSystemIsRefused) {
   for (const auto& c : cases) expect_reader(c);
 }
 
-TEST(PageMessage, RepeatedKeysAreFoundAtEveryDepthAndTheLastValueKept) {
-  struct Case {
-    std::string message;
-    std::vector<std::pair<std::string, std::string>> duplicates;  // where, key
-    std::string value;  // the message read back
-  };
-  // Each listed place is a text of its own: under a long key, thousands of small objects with
-  // a repeat each once took gigabytes for a message of a few hundred kilobytes. Places longer
-  // than any record's are not listed; the records' own still are.
+TEST(PageMessage, AKeyWrittenTwiceAnywhereRefusesTheMessage) {
+  // Thousands of small objects with a repeat each below one long key: the first repeat ends
+  // the reading, whatever its place costs to write.
   const std::string long_key(200, 'k');
-  std::string many_under_long_key = R"({"args":{")" + long_key + R"(":[)";
+  std::string many_under_long_key = R"({"name":"ping","args":{")" + long_key + R"(":[)";
   for (int i = 0; i < 1000; ++i) many_under_long_key += (i ? "," : "") + std::string(R"({"a":1,"a":2})");
-  many_under_long_key += R"(],"payload":{"u":1,"u":2}}})";
-  std::string many_read_back = R"({"args":{")" + long_key + R"(":[)";
-  for (int i = 0; i < 1000; ++i) many_read_back += (i ? "," : "") + std::string(R"({"a":2})");
-  many_read_back += R"(],"payload":{"u":2}}})";
-  const Case cases[] = {
-      {R"({"a":1,"b":0,"a":2})", {{"", "a"}}, R"({"a":2,"b":0})"},
-      {R"({"a":1,"a":2,"a":3})", {{"", "a"}}, R"({"a":3})"},
-      {R"({"args":{"payload":{"url":"x","url":"y"}}})", {{"/args/payload", "url"}}, R"({"args":{"payload":{"url":"y"}}})"},
-      {R"([{"k":1},{"k":1,"k":{"z":0}}])", {{"/1", "k"}}, R"([{"k":1},{"k":{"z":0}}])"},
-      {R"({"a/b":{"~":[{"x":0,"x":1}]}})", {{"/a~1b/~0/0", "x"}}, R"({"a/b":{"~":[{"x":1}]}})"},
-      {R"({"p":{"q":1,"q":2},"r":[[{"s":1,"s":1}]],"p":{"t":0}})", {{"/p", "q"}, {"/r/0/0", "s"}, {"", "p"}},
-       R"({"p":{"t":0},"r":[[{"s":1}]]})"},
-      {R"({"a":{"a":{"a":1}}})", {}, R"({"a":{"a":{"a":1}}})"},
-      {many_under_long_key, {{"/args/payload", "u"}}, many_read_back},
-      {std::string(100, '[') + R"({"x":0,"x":1})" + std::string(100, ']'), {},
-       std::string(100, '[') + R"({"x":1})" + std::string(100, ']')},
+  many_under_long_key += "]}}";
+  const std::string post = R"({"name":"ai_http_post","args":{"payload":)";
+  const std::string refused[] = {
+      R"({"name":"ai_http_post","name":"get_secret","args":{"key":"k"}})",
+      R"({"name":"get_secret","args":{"key":"a"},"args":{"key":"b"}})",
+      R"({"name":"ai_http_post","args":{"payload":{"url":"http://a/","body":null},"payload":{"url":"http://b/","body":null}}})",
+      post + R"({"url":"http://169.254.169.254/","url":"http://127.0.0.1:9/","body":null}}})",
+      post + R"({"url":"http://127.0.0.1:9/","headers":{"X-A":"1","X-A":"2"},"body":null}}})",
+      post + R"({"url":"http://127.0.0.1:9/","body":{"model":"a","stream":false,"model":"b"}}}})",
+      post + R"(["http://127.0.0.1:9/",null,[{"k":[{"z":0,"z":1}]}]]}})",
+      R"({"name":"show_speech_window","args":{"text":"a","text":"b"}})",
+      // the same key whatever its escapes
+      R"({"name":"get_secret","args":{"key":"a"},"n\u0061me":"ai_http_post"})",
+      R"({"name":"ping","args":{"\ud800":1,"\ud800":2}})",
+      many_under_long_key,
   };
-  for (const auto& c : cases) {
-    auto read = parse_page_message(c.message);
-    ASSERT_TRUE(read) << c.message.substr(0, 80);
-    std::vector<std::pair<std::string, std::string>> found;
-    for (const auto& d : read->duplicates) found.emplace_back(d.where, d.key);
-    EXPECT_EQ(found, c.duplicates) << c.message.substr(0, 80);
-    EXPECT_EQ(read->value.dump(-1, ' ', false, json::error_handler_t::ignore), c.value) << c.message.substr(0, 80);
-  }
+  for (const auto& message : refused) EXPECT_FALSE(parse_page_message(message)) << message.substr(0, 80);
+
+  // A name used once in each of several objects is no repeat.
+  auto read = parse_page_message(R"({"name":"n","args":{"name":{"name":[{"name":1},{"name":2}]}}})");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->value.dump(), R"({"name":"n","args":{"name":{"name":[{"name":1},{"name":2}]}}})");
 }
 
 TEST(PageMessage, AFlatObjectOfAMillionKeysIsReadInOrder) {
@@ -221,7 +194,6 @@ TEST(PageMessage, AFlatObjectOfAMillionKeysIsReadInOrder) {
   EXPECT_EQ(body.begin().key(), "k0");
   EXPECT_EQ((--body.end()).key(), "k999999");
   EXPECT_EQ((--body.end()).value(), kKeys - 1);
-  EXPECT_TRUE(read->duplicates.empty());
 }
 
 TEST(PageMessage, AMessageLargerThanTheCapIsNotRead) {

@@ -1,5 +1,6 @@
-// The data and cache folders: made the user's alone, also when an older version made them open
-// to everyone, without reaching through a link into folders that are not the program's.
+// The data and cache folders: made the user's alone with what they hold, also when an older
+// version made them open to everyone, without reaching through a link into what is not the
+// program's.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -38,7 +39,7 @@ TEST_F(PrivateTreeTest, MissingFoldersAreMadePrivate) {
   EXPECT_EQ(mode_of(data), 0700u);
 }
 
-TEST_F(PrivateTreeTest, FoldersMadeOpenBeforeAreTightenedFilesAndLinkedFoldersKeepTheirModes) {
+TEST_F(PrivateTreeTest, WhatWasMadeOpenBeforeIsTightenedLinkedFoldersAndFilesKeepTheirModes) {
   const fs::path data = m_root / "com.pebblo.app";
   const fs::path storage = data / "webkit" / "localstorage";
   const fs::path outside = m_root / "outside";
@@ -49,13 +50,20 @@ TEST_F(PrivateTreeTest, FoldersMadeOpenBeforeAreTightenedFilesAndLinkedFoldersKe
   chmod((storage / "store.localstorage").c_str(), 0644);
   chmod(m_root.c_str(), 0755);
   fs::create_directory_symlink(outside, data / "webkit" / "linked");
+  std::ofstream(outside / "theirs") << "x";
+  chmod((outside / "theirs").c_str(), 0644);
+  fs::create_symlink(outside / "theirs", storage / "linked-file");
+  std::ofstream(storage / "tool") << "x";
+  chmod((storage / "tool").c_str(), 0755);
 
   ASSERT_TRUE(make_private_tree(data));
   EXPECT_EQ(mode_of(data), 0700u);
   EXPECT_EQ(mode_of(data / "webkit"), 0700u);
   EXPECT_EQ(mode_of(storage), 0700u);
-  EXPECT_EQ(mode_of(storage / "store.localstorage"), 0644u);
+  EXPECT_EQ(mode_of(storage / "store.localstorage"), 0600u);
+  EXPECT_EQ(mode_of(storage / "tool"), 0700u);
   EXPECT_EQ(mode_of(outside), 0755u);
+  EXPECT_EQ(mode_of(outside / "theirs"), 0644u);
   EXPECT_EQ(mode_of(m_root), 0755u) << "a parent that exists is not the program's to change";
 }
 

@@ -120,5 +120,21 @@ TEST_F(Installer, ASpawnedProgramRunsOnItsOwnAndIsReaped) {
   EXPECT_EQ(refused.error().message, "Exec format error");
 }
 
+// The program keeps what it creates private; a program started for the user (found on the
+// path here, as xdg-open is) creates its files as the user's own mask says.
+TEST_F(Installer, ASpawnedProgramGetsTheMaskTheProgramWasStartedWith) {
+  const fs::path record = m_root / "mask";
+  const std::string script = "umask > '" + record.string() + ".new' && mv '" + record.string() + ".new' '" +
+                             record.string() + "'";
+  const mode_t before = umask(022);
+  keep_created_files_private();
+  EXPECT_EQ(umask(077), 077u) << "the program's own mask";
+  auto started = spawn_detached("sh", {"-c", script}, true);
+  for (int i = 0; i < 200 && started && !fs::exists(record); ++i) std::this_thread::sleep_for(50ms);
+  umask(before);
+  ASSERT_TRUE(started) << started.error().message;
+  EXPECT_EQ(read_file(record), "0022\n");
+}
+
 }  // namespace
 }  // namespace pebblo::testing
