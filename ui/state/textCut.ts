@@ -11,6 +11,18 @@ const isLow = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
 const anySurrogate = /[\uD800-\uDFFF]/;
 
 let graphemes: Intl.Segmenter | undefined;
+// The segmenter copies the text it is given; around a cut it is given this much on each side.
+// A grapheme longer than that (a letter under dozens of stacked marks) may still be split.
+const graphemeReach = 64;
+
+/** The UTF-16 offset where the grapheme that holds offset `at` begins; `at` when one begins there. */
+export function graphemeStart(text: string, at: number): number {
+  if (at <= 0 || at >= text.length) return at;
+  graphemes ??= new Intl.Segmenter(undefined, { granularity: "grapheme" });
+  const from = Math.max(0, at - graphemeReach);
+  const around = graphemes.segment(text.slice(from, at + graphemeReach)).containing(at - from);
+  return around === undefined ? at : from + around.index;
+}
 
 /** The UTF-16 offset after the first `count` code points, or the text's length. */
 function afterCodePoints(text: string, count: number): number {
@@ -30,11 +42,7 @@ export function cutText(text: string, maxChars: number): string {
   if (text.length <= maxChars) return text;
   const end = afterCodePoints(text, Math.max(0, maxChars));
   if (end >= text.length) return text;
-  if (end === 0) return "";
-  graphemes ??= new Intl.Segmenter(undefined, { granularity: "grapheme" });
-  // Only the grapheme at the cut is looked at, however long the text.
-  const around = graphemes.segment(text).containing(end);
-  return text.slice(0, around !== undefined && around.index < end ? around.index : end);
+  return text.slice(0, graphemeStart(text, end));
 }
 
 /** The text with every lone surrogate replaced by U+FFFD. */
