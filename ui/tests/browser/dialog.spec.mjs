@@ -356,7 +356,7 @@ export async function aFailedReplyShowsTheWarning(ctx) {
       await send(page, "你好");
       const messages = await waitForMessages(page, 2);
       // The client's message leads; what it adds after it is the client's own.
-      assert.ok(messages[1].content.startsWith("⚠️ 上游服务暂时不可用"), messages[1].content);
+      assert.ok(messages[1].content.startsWith("⚠️ 自定义兼容接口 请求失败：上游服务暂时不可用"), messages[1].content);
       await page.locator(".chat-message-row", { hasText: "⚠️" }).waitFor();
       assert.equal(await status(page), "Lv.1 · 在线");
       assert.equal((await stored(page)).petStats.exp, 0);
