@@ -32,9 +32,11 @@ export class LiveText implements TextSource {
   set(text: string): void {
     this.latest = text;
     if (this.pending !== undefined) return;
-    // A zero delay still gathers the pieces of one event into one drawing.
-    const wait = Math.max(0, this.lastShownAt + liveTextInterval - Date.now());
-    this.pending = setTimeout(this.flush, wait);
+    // The first piece after a pause is shown at once: a short reply that ends right after it
+    // is seen before it is stored. Pieces that follow within the interval wait for its end.
+    const wait = this.lastShownAt + liveTextInterval - Date.now();
+    if (wait <= 0) this.flush();
+    else this.pending = setTimeout(this.flush, wait);
   }
 
   /** Shows the newest text now. */
