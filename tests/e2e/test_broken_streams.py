@@ -1,7 +1,8 @@
 """Replies that break off in the real program: a loopback server of each API style sends part
-of an answer and then fails (the connection dropped, a line that is not JSON, an error event,
-an error object in a data line). The dialog stores the text it showed, a blank line and the
-warning; the reply grants no experience and starts no memory extraction."""
+of an answer and then fails (the connection dropped short of its announced length or of its
+last chunk, a line that is not JSON, an error event, an error object in a data line). The
+dialog stores the text it showed, a blank line and the warning in Chinese; the reply grants no
+experience and starts no memory extraction."""
 
 from __future__ import annotations
 
@@ -49,8 +50,9 @@ def gemini_chunk(text: str) -> bytes:
 
 class BreakingServer:
     """Answers each POST with the next queued script: frames written one by one, then the body
-    ends, or with `drop` the connection is cut while the response announced more. Records the
-    paths it was asked."""
+    ends ("end"), or the connection is cut while the response announced more ("short"), or the
+    frames go as chunks and the connection closes without the last, empty chunk ("chunked").
+    Records the paths it was asked."""
 
     def __init__(self):
         self.paths: list[str] = []
@@ -73,20 +75,23 @@ class BreakingServer:
             def do_POST(self):
                 self.rfile.read(int(self.headers.get("Content-Length", "0")))
                 server.paths.append(self.path.split("?")[0])
-                frames, drop = server.scripts.pop(0) if server.scripts else ([b"[]"], False)
+                frames, ending = server.scripts.pop(0) if server.scripts else ([b"[]"], "end")
                 body = b"".join(frames)
                 self.send_response(200)
                 for name, value in CORS.items():
                     self.send_header(name, value)
                 self.send_header("Content-Type", "text/event-stream")
-                # A dropped connection had announced far more than it sent.
-                self.send_header("Content-Length", str(len(body) + (100_000 if drop else 0)))
+                if ending == "chunked":
+                    self.send_header("Transfer-Encoding", "chunked")
+                else:
+                    # A dropped connection had announced far more than it sent.
+                    self.send_header("Content-Length", str(len(body) + (100_000 if ending == "short" else 0)))
                 self.end_headers()
                 for frame in frames:
-                    self.wfile.write(frame)
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(frame), frame) if ending == "chunked" else frame)
                     self.wfile.flush()
                     time.sleep(0.3)
-                if drop:
+                if ending != "end":
                     self.close_connection = True
                     self.connection.close()
 
@@ -119,35 +124,43 @@ class TestBrokenStreams(ProgramCase):
         gemini = {"aiProvider": "gemini", "apiKey": "AIza-test", "baseUrl": f"{server.url}/v1beta",
                   "model": "gemini-2.5-flash", "streamOutput": True}
         error_object = {"error": {"message": "上游超时", "type": "server_error"}}
+        cut = "连接在回复结束前断开，回复不完整"
         cases = [
-            # name, settings, frames, drop, text shown, how the warning begins
-            ("connection dropped", compat, [chat_delta("断开"), chat_delta("前")], True, "断开前",
-             ("failed to read response: ", "network request failed: ")),
-            ("invalid JSON", compat, [chat_delta("已有文字"), b"data: {\xe5\x9d\x8f\n\n"], False, "已有文字", ("",)),
-            ("error object", compat, [chat_delta("前半"), sse(error_object), chat_delta("不该有")], False, "前半",
-             ("上游超时",)),
-            ("error event", compat, [chat_delta("前半"), sse(error_object, "error")], False, "前半", ("上游超时",)),
+            # name, settings, frames, how the body ends, text shown, how the warning begins
+            ("connection dropped", compat, [chat_delta("断开"), chat_delta("前")], "short", "断开前", (cut,)),
+            ("last chunk missing", compat, [chat_delta("断开"), chat_delta("前")], "chunked", "断开前", (cut,)),
+            ("invalid JSON", compat, [chat_delta("已有文字"), b"data: {\xe5\x9d\x8f\n\n"], "end", "已有文字",
+             ("自定义兼容接口 返回了无法解析的内容：{坏",)),
+            ("error object", compat, [chat_delta("前半"), sse(error_object), chat_delta("不该有")], "end", "前半",
+             ("自定义兼容接口 请求失败：上游超时",)),
+            ("error event", compat, [chat_delta("前半"), sse(error_object, "error")], "end", "前半",
+             ("自定义兼容接口 请求失败：上游超时",)),
             ("Anthropic error event", anthropic,
              [*anthropic_start("前半"),
               sse({"type": "error", "error": {"type": "overloaded_error", "message": "Overloaded"}}, "error")],
-             False, "前半", ("",)),
+             "end", "前半", ("Claude 请求失败：Overloaded",)),
+            ("Anthropic connection dropped", anthropic, anthropic_start("断开前"), "short", "断开前", (cut,)),
+            ("Anthropic last chunk missing", anthropic, anthropic_start("断开前"), "chunked", "断开前", (cut,)),
+            ("Anthropic stream ended early", anthropic, anthropic_start("断开前"), "end", "断开前", (cut,)),
             ("Gemini error", gemini,
              [gemini_chunk("前半"), sse({"error": {"code": 503, "message": "The model is overloaded.",
                                                  "status": "UNAVAILABLE"}})],
-             False, "前半", ("The model is overloaded.",)),
+             "end", "前半", ("Gemini 请求失败：The model is overloaded.",)),
+            ("Gemini connection dropped", gemini, [gemini_chunk("断开"), gemini_chunk("前")], "short", "断开前", (cut,)),
+            ("Gemini last chunk missing", gemini, [gemini_chunk("断开"), gemini_chunk("前")], "chunked", "断开前", (cut,)),
         ]
 
         program, ctl = self.launch(onboarded=True)
         self.show_or_skip(ctl, "dialog", "open_dialog_window", {})
         wait_until(lambda: ctl.eval("dialog", PLACEHOLDER) is not None, 10, message="the composer")
-        for name, settings, frames, drop, shown, warnings in cases:
+        for name, settings, frames, ending, shown, warnings in cases:
             with self.subTest(name):
                 script = CONFIGURE.replace("PATCH", js(settings)).replace(
                     "ANTHROPIC", js(server.url if settings is anthropic else None))
                 exp = ctl.eval("dialog", script)
                 before = len(ctl.eval("dialog", STORED_MESSAGES))
                 asked = len(server.paths)
-                server.scripts.append((frames, drop))
+                server.scripts.append((frames, ending))
                 self.assertTrue(ctl.eval("dialog", SEND.replace("TEXT", js(f"问：{name}"))))
                 messages = wait_until(lambda: when(ctl.eval("dialog", STORED_MESSAGES),
                                                    lambda m: len(m) == before + 2), 20,

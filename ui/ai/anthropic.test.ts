@@ -84,7 +84,24 @@ describe("Anthropic client", () => {
     });
     const outcome = await collect(streamChatReply("问", [], claude()));
     expect(outcome.pieces).toEqual(["前半"]);
-    expect(outcome.error?.message).toMatch(/Overloaded/);
+    expect(outcome.error?.message).toBe("Claude 请求失败：Overloaded");
+  });
+
+  // Until "message_stop" the message is not whole: a body that ends or breaks before it, or a
+  // 200 that is no stream of events, is no finished reply.
+  const upToText = anthropicStream(["断开", "前"]).chunks!.slice(0, 4);
+  it.each<[string, object, string[], string | RegExp]>([
+    ["the body ends early", { chunks: upToText }, ["断开", "前"], "连接在回复结束前断开，回复不完整"],
+    ["the connection breaks", { chunks: upToText, destroy: true }, ["断开", "前"], /^连接在回复结束前断开，回复不完整（.+）$/],
+    ["an HTML page", { chunks: ["<html><body>维护中</body></html>\n"] }, [], "Claude 没有返回回复内容"],
+    ["a message without text", anthropicStream([]), [], "Claude 没有返回回复内容（end_turn）"],
+    ["a failed status", { status: 400, body: { type: "error", error: { type: "invalid_request_error", message: "messages: text content blocks must be non-empty" } } }, [], "Claude 请求失败：messages: text content blocks must be non-empty"],
+  ])("fails when %s", async (_, script, pieces, message) => {
+    server.enqueue(script);
+    const outcome = await collect(streamChatReply("问", [], claude()));
+    expect(outcome.pieces).toEqual(pieces);
+    if (typeof message === "string") expect(outcome.error?.message).toBe(message);
+    else expect(outcome.error?.message).toMatch(message);
   });
 
   it("warns without a key and sends nothing", async () => {

@@ -2,8 +2,10 @@ import type Anthropic from "@anthropic-ai/sdk";
 import { trimHistory } from "../state/history";
 import { exposeForTests } from "../state/keysTestHook";
 import type { AppSettings } from "../state/types";
-import { abortError, isAbortError } from "./errors";
+import { abortError, friendlyError, isAbortError } from "./errors";
+import { cutOff, noAnswer, reported, unreadable } from "./failures";
 import { providerOf } from "./providers";
+import { StreamFailure, streamFailure } from "./streamFailure";
 import { buildSystemPrompt } from "./systemPrompt";
 import type { HistoryMessage, PendingImage, TextPieces } from "./types";
 import { wellFormedValue } from "../state/textCut";
@@ -65,11 +67,27 @@ export function anthropicMessages(
   return [...earlier, { role: "user", content }];
 }
 
-// The library ends a stopped request with its own error; callers look for "AbortError".
-async function stopped(error: unknown, signal: AbortSignal | undefined): Promise<unknown> {
+// The library ends a stopped request with its own error; callers look for "AbortError". Its
+// other errors read "500 {\"type\":\"error\",…}" or the engine's "Load failed": the user gets
+// what went wrong in Chinese, with the server's own message.
+async function failureOf(error: unknown, label: string, signal: AbortSignal | undefined, started: boolean): Promise<unknown> {
   if (signal?.aborted || isAbortError(error)) return abortError();
   const loaded = await library?.catch(() => undefined);
-  return loaded && error instanceof loaded.default.APIUserAbortError ? abortError() : error;
+  if (loaded && error instanceof loaded.default.APIUserAbortError) return abortError();
+  if (error instanceof StreamFailure) return error;
+  if (loaded && error instanceof loaded.default.APIError && !(error instanceof loaded.default.APIConnectionError)) {
+    const body = error.error === undefined ? "" : JSON.stringify(error.error);
+    if (typeof error.status === "number") return new StreamFailure(friendlyError(label, body !== "" ? body : `HTTP ${error.status}`));
+    // An error event inside the stream, in the server's words.
+    return reported(label, streamFailure(error.error, "error", body) ?? error.message);
+  }
+  // The library does not say which data line it could not read.
+  if (error instanceof SyntaxError) return unreadable(label, "");
+  const cause = loaded && error instanceof loaded.default.APIConnectionError ? (error as { cause?: unknown }).cause : undefined;
+  // A failure without a status: before the answer began, no response came; after, the
+  // connection broke under it.
+  if (started) return cutOff(cause ?? error);
+  return new StreamFailure(friendlyError(label, cause ?? error));
 }
 
 // Always streamed, whatever the stream setting: the reply arrives as text deltas.
@@ -82,11 +100,16 @@ export async function* anthropicClient(
   signal?: AbortSignal,
   image?: PendingImage,
 ): TextPieces {
+  const label = providerOf(settings.aiProvider).label;
   if (!settings.apiKey) {
-    yield `⚠️ 请先在设置中填写 ${providerOf(settings.aiProvider).label} API Key`;
+    yield `⚠️ 请先在设置中填写 ${label} API Key`;
     return;
   }
   if (signal?.aborted) throw abortError();
+  let started = false;
+  let finished = false;
+  let answered = false;
+  let stopReason: string | null = null;
   try {
     const client = await getAnthropicClient(settings.apiKey);
     const stream = await client.messages.create(
@@ -101,13 +124,21 @@ export async function* anthropicClient(
       { signal },
     );
     for await (const event of stream) {
-      if (event.type === "content_block_delta" && event.delta.type === "text_delta") yield event.delta.text;
+      started = true;
+      if (event.type === "content_block_delta" && event.delta.type === "text_delta") {
+        answered ||= event.delta.text !== "";
+        yield event.delta.text;
+      } else if (event.type === "message_stop") finished = true;
+      else if (event.type === "message_delta") stopReason = event.delta.stop_reason ?? stopReason;
     }
-    // The library's event stream ends quietly when it is aborted.
+    // The library's event stream ends quietly when it is aborted, and when the connection ends
+    // before the message does: only "message_stop" says the reply is whole.
     if (signal?.aborted) throw abortError();
   } catch (error) {
-    throw await stopped(error, signal);
+    throw await failureOf(error, label, signal, started);
   }
+  if (!finished) throw started ? cutOff() : noAnswer(label);
+  if (!answered) throw noAnswer(label, stopReason ?? undefined);
 }
 
 export async function anthropicOnce(prompt: string, settings: AppSettings): Promise<string> {

@@ -46,7 +46,8 @@ export function friendlyError(label: string, error: unknown): string {
   for (const [pattern, words] of rules) {
     if (pattern.test(raw)) return `${label} ${words}`;
   }
-  return detail !== "" ? detail : `${label} 请求失败`;
+  // The server's own words may be English; the user is told first whose request failed.
+  return detail !== "" ? `${label} 请求失败：${detail}` : `${label} 请求失败`;
 }
 
 // A failed call that reports an HTTP status alongside its message.

@@ -73,8 +73,8 @@ describe("Gemini client", () => {
   it.each<[string, number, unknown, string]>([
     ["quota", 429, { error: { code: 429, message: "Resource exhausted", status: "RESOURCE_EXHAUSTED" } }, "Gemini 额度不足或请求过于频繁"],
     ["bad key", 400, { error: { code: 400, message: "API key not valid. Please pass a valid API key." } }, "Gemini API Key 无效或没有权限"],
-    ["empty body", 503, "", "503"],
-    ["other", 500, { error: { message: "内部错误" } }, "内部错误"],
+    ["empty body", 503, "", "Gemini 请求失败：HTTP 503"],
+    ["other", 500, { error: { message: "内部错误" } }, "Gemini 请求失败：内部错误"],
   ])("turns a failure (%s) into a short text", async (_, status, body, message) => {
     server.enqueue(failure(status, body));
     const outcome = await collect(streamChatReply("问", [], gemini()));
@@ -105,14 +105,35 @@ describe("Gemini client", () => {
   it("ends the reply with the error an event carries, after the text before it", async () => {
     server.enqueue({
       chunks: [
-        ...geminiStream(["前半"]).chunks!,
+        ...geminiStream(["前半"], { finished: false }).chunks!,
         'data: {"error":{"code":503,"message":"The model is overloaded.","status":"UNAVAILABLE"}}\r\n\r\n',
         ...geminiStream(["不该有"]).chunks!,
       ],
     });
     const outcome = await collect(streamChatReply("问", [], gemini()));
     expect(outcome.pieces).toEqual(["前半"]);
-    expect(outcome.error?.message).toBe("The model is overloaded.");
+    expect(outcome.error?.message).toBe("Gemini 请求失败：The model is overloaded.");
+  });
+
+  // The body ends, or breaks, without the candidate that says why the reply finished; or it
+  // finishes without any answer in it. None of it is a finished reply.
+  const unfinished = geminiStream(["断开", "前"], { finished: false }).chunks!;
+  const event = (value: unknown) => `data: ${JSON.stringify(value)}\r\n\r\n`;
+  it.each<[string, boolean, object, string[], string | RegExp]>([
+    ["the body ends early", true, { chunks: unfinished }, ["断开", "前"], "连接在回复结束前断开，回复不完整"],
+    ["the connection breaks", true, { chunks: unfinished, destroy: true }, ["断开", "前"], /^连接在回复结束前断开，回复不完整（.+）$/],
+    ["a piece is not JSON", true, { chunks: [...unfinished, "data: {\ufffd坏\r\n\r\n"] }, ["断开", "前"], "Gemini 返回了无法解析的内容：{\ufffd坏"],
+    ["an HTML page", true, { chunks: ["<html><body>维护中</body></html>\n"] }, [], "Gemini 没有返回回复内容"],
+    ["a finish without text", true, { chunks: [event({ candidates: [{ finishReason: "SAFETY" }] })] }, [], "Gemini 没有返回回复内容（SAFETY）"],
+    ["a refused prompt", true, { chunks: [event({ promptFeedback: { blockReason: "PROHIBITED_CONTENT" } })] }, [], "Gemini 没有返回回复内容（PROHIBITED_CONTENT）"],
+    ["a whole HTML page", false, { status: 200, body: "<html>维护中</html>" }, [], "Gemini 返回了无法解析的内容：<html>维护中</html>"],
+    ["a whole reply without text", false, { status: 200, body: { candidates: [{ finishReason: "MAX_TOKENS" }] } }, [], "Gemini 没有返回回复内容（MAX_TOKENS）"],
+  ])("fails when %s (streamed: %s)", async (_, streamOutput, script, pieces, message) => {
+    server.enqueue(script);
+    const outcome = await collect(streamChatReply("问", [], gemini({ streamOutput })));
+    expect(outcome.pieces).toEqual(pieces);
+    if (typeof message === "string") expect(outcome.error?.message).toBe(message);
+    else expect(outcome.error?.message).toMatch(message);
   });
 
   it("never shows the key when the request cannot be made", async () => {

@@ -3,7 +3,8 @@ import type { AppSettings } from "../state/types";
 import { abortError, friendlyError, isAbortError } from "./errors";
 import { providerOf, rawBase } from "./providers";
 import { sseDataPayloads } from "./sse";
-import { StreamFailure, streamFailure } from "./streamFailure";
+import { cutOff, noAnswer, parsedOrUnreadable, reported } from "./failures";
+import { streamFailure } from "./streamFailure";
 import { buildSystemPrompt } from "./systemPrompt";
 import type { HistoryMessage, PendingImage, TextPieces } from "./types";
 import { wellFormedValue } from "../state/textCut";
@@ -37,11 +38,29 @@ export function geminiContents(
   ];
 }
 
-function candidateText(value: unknown): string {
+function firstCandidate(value: unknown): { content?: { parts?: unknown }; finishReason?: unknown } | undefined {
   const candidates = (value as { candidates?: unknown } | null)?.candidates;
-  const parts = Array.isArray(candidates) ? (candidates[0] as { content?: { parts?: unknown } })?.content?.parts : undefined;
+  const first: unknown = Array.isArray(candidates) ? candidates[0] : undefined;
+  return typeof first === "object" && first !== null ? first : undefined;
+}
+
+function candidateText(value: unknown): string {
+  const parts = firstCandidate(value)?.content?.parts;
   if (!Array.isArray(parts)) return "";
   return parts.map((part) => (typeof part?.text === "string" ? part.text : "")).join("");
+}
+
+// Every reply ends with a candidate that names why it finished; a prompt the service refuses
+// has no candidate and names why it was blocked.
+function finishReason(value: unknown): string | undefined {
+  const reason = firstCandidate(value)?.finishReason;
+  return typeof reason === "string" && reason !== "" ? reason : undefined;
+}
+
+function blockReason(value: unknown): string | undefined {
+  const feedback = (value as { promptFeedback?: { blockReason?: unknown } } | null)?.promptFeedback;
+  const reason = feedback?.blockReason;
+  return typeof reason === "string" && reason !== "" ? reason : undefined;
 }
 
 // The key rides in the query string, so nothing we report may carry the URL or the key.
@@ -56,13 +75,19 @@ function redacted(error: unknown, apiKey: string): unknown {
   return message === error.message ? error : new Error(message);
 }
 
-async function* bodyText(body: ReadableStream<Uint8Array>): AsyncGenerator<string> {
+// The body as decoded text; a read that fails once the answer has begun is a broken connection.
+async function* bodyText(body: ReadableStream<Uint8Array>, signal: AbortSignal | undefined): AsyncGenerator<string> {
   const reader = body.getReader();
   const decoder = new TextDecoder();
   let finished = false;
   try {
     for (;;) {
-      const step = await reader.read();
+      let step: ReadableStreamReadResult<Uint8Array>;
+      try {
+        step = await reader.read();
+      } catch (error) {
+        throw signal?.aborted || isAbortError(error) ? abortError() : cutOff(error);
+      }
       if (step.done) break;
       const text = decoder.decode(step.value, { stream: true });
       if (text !== "") yield text;
@@ -70,6 +95,14 @@ async function* bodyText(body: ReadableStream<Uint8Array>): AsyncGenerator<strin
     finished = true;
   } finally {
     if (!finished) reader.cancel().catch(() => {});
+  }
+}
+
+async function wholeText(response: Response, signal: AbortSignal | undefined): Promise<string> {
+  try {
+    return await response.text();
+  } catch (error) {
+    throw signal?.aborted || isAbortError(error) ? abortError() : cutOff(error);
   }
 }
 
@@ -100,34 +133,54 @@ export async function* geminiClient(
     generationConfig: { temperature: settings.temperature, maxOutputTokens: settings.maxTokens },
   });
 
+  let response: Response;
   try {
-    const response = await fetch(url, {
+    response = await fetch(url, {
       method: "POST",
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify(body),
       signal,
     });
+  } catch (error) {
+    // No response at all: the engine's words ("Load failed") become the network text.
+    throw signal?.aborted || isAbortError(error) ? abortError() : new Error(withoutKey(friendlyError(row.label, error), apiKey));
+  }
+  try {
     if (response.status < 200 || response.status > 299) {
       const raw = await response.text().catch(() => "");
       if (signal?.aborted) throw abortError();
-      throw new Error(withoutKey(friendlyError(row.label, raw !== "" ? raw : String(response.status)), apiKey));
+      throw new Error(friendlyError(row.label, raw !== "" ? raw : `HTTP ${response.status}`));
     }
     if (!streaming) {
-      yield candidateText(await response.json());
+      const value = parsedOrUnreadable(row.label, await wholeText(response, signal));
+      const piece = candidateText(value);
+      if (piece === "") throw noAnswer(row.label, blockReason(value) ?? finishReason(value));
+      yield piece;
       return;
     }
-    if (!response.body) return;
+    if (!response.body) throw noAnswer(row.label);
+    let finished: string | undefined;
+    let answered = false;
+    let blocked: string | undefined;
     // Gemini ends every event with a line feed; an unfinished last line is dropped.
-    for await (const { data, event } of sseDataPayloads(bodyText(response.body), { keepTail: false })) {
-      const value: unknown = JSON.parse(data);
+    for await (const { data, event } of sseDataPayloads(bodyText(response.body, signal), { keepTail: false })) {
+      const value = parsedOrUnreadable(row.label, data);
+      finished ??= finishReason(value);
+      blocked ??= blockReason(value);
       const piece = candidateText(value);
       if (piece !== "") {
+        answered = true;
         yield piece;
         continue;
       }
       const failure = streamFailure(value, event, data);
-      if (failure !== null) throw new StreamFailure(failure);
+      if (failure !== null) throw reported(row.label, failure);
     }
+    if (signal?.aborted) throw abortError();
+    if (blocked !== undefined && !answered) throw noAnswer(row.label, blocked);
+    // The body ended before the candidate said why it finished: the connection was cut.
+    if (finished === undefined) throw answered ? cutOff() : noAnswer(row.label);
+    if (!answered) throw noAnswer(row.label, finished);
   } catch (error) {
     throw signal?.aborted || isAbortError(error) ? abortError() : redacted(error, apiKey);
   }

@@ -1,4 +1,5 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
+import { cutText } from "../state/textCut";
 
 export const viewFailedTitle = "页面出错了，这个窗口暂时无法显示。";
 export const reloadLabel = "重新加载";
@@ -6,7 +7,8 @@ export const reloadLabel = "重新加载";
 /** The error as one short line: the message when it has one, cut so the box stays small. */
 export function errorLine(error: unknown): string {
   const text = error instanceof Error ? error.message || error.name : String(error);
-  return text.length > 200 ? `${text.slice(0, 200)}…` : text;
+  const cut = cutText(text, 200);
+  return cut === text ? text : `${cut}…`;
 }
 
 interface Props {

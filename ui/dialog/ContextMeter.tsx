@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { budgetOf } from "../state/history";
 import { messageCost } from "../state/tokens";
 import type { AppSettings, ChatMessage } from "../state/types";
@@ -21,8 +22,11 @@ export interface ContextMeterProps {
   color: string;
 }
 
-/** How much of the context budget the session's messages take. */
-export function ContextMeter({ messages, settings, color }: ContextMeterProps) {
+/**
+ * How much of the context budget the session's messages take. It reads every message's text,
+ * so it is counted again only when the messages or the budget change.
+ */
+export const ContextMeter = memo(function ContextMeter({ messages, settings, color }: ContextMeterProps) {
   const { used, budget, percent } = contextUse(messages, settings);
   return (
     <div
@@ -53,4 +57,4 @@ export function ContextMeter({ messages, settings, color }: ContextMeterProps) {
       </div>
     </div>
   );
-}
+});

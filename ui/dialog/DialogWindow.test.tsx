@@ -1,11 +1,12 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setBridgeForTests } from "../app/bridge";
 import { deferred } from "../app/testing/deferred";
 import { fakeShell } from "../app/testing/fakeShell";
 import { streamChatReply } from "../ai/entry";
 import { abortError } from "../ai/errors";
+import { replyCutNote, replyLimit } from "../ai/replyLimit";
 import { extractMemories } from "../ai/memoryExtraction";
 import { wrapUserInput } from "../ai/systemPrompt";
 import { initialState } from "../state/createStore";
@@ -127,9 +128,9 @@ describe("sending a message", () => {
     expect(image).toBeUndefined();
 
     await reply.piece("先喝");
-    expect(screen.getByTestId("streaming-bubble").textContent).toBe("先喝");
+    await waitFor(() => expect(screen.getByTestId("streaming-bubble").textContent).toBe("先喝"));
     await reply.piece("杯水。");
-    expect(screen.getByTestId("streaming-bubble").textContent).toBe("先喝杯水。");
+    await waitFor(() => expect(screen.getByTestId("streaming-bubble").textContent).toBe("先喝杯水。"));
     expect(status()).toBe("Lv.1 · 思考中…");
     await reply.end();
 
@@ -140,6 +141,23 @@ describe("sending a message", () => {
     expect(screen.queryByTestId("streaming-bubble")).toBeNull();
     expect(state().petStats.exp).toBe(10);
     expect(extract).toHaveBeenCalledWith("今天做什么？", "先喝杯水。", state().memories, state().settings);
+  });
+
+  it("cuts a long reply at the limit, shows and stores it up to the cut with the note, and reads no further", async () => {
+    await show();
+    let pulled = 0;
+    stream.mockImplementationOnce(async function* () {
+      for (let i = 0; i < 8; i++) {
+        pulled++;
+        yield "字".repeat(replyLimit / 4);
+      }
+    });
+    await send("写一篇很长的");
+    await waitFor(() => expect(state().isLoading).toBe(false));
+    expect(contents()).toEqual(["写一篇很长的", "字".repeat(replyLimit) + replyCutNote]);
+    expect(pulled).toBe(5);
+    // A cut reply is a finished one.
+    expect(state().petStats.exp).toBe(10);
   });
 
   it("sends the session's earlier messages as the history", async () => {
@@ -247,7 +265,7 @@ describe("sending a message", () => {
     // The growing text shows only where it was asked.
     expect(screen.queryByTestId("streaming-bubble")).toBeNull();
     act(() => state().switchSession(asked));
-    expect(screen.getByTestId("streaming-bubble").textContent).toBe("答案");
+    await waitFor(() => expect(screen.getByTestId("streaming-bubble").textContent).toBe("答案"));
     act(() => state().switchSession(other));
     expect(screen.queryByTestId("streaming-bubble")).toBeNull();
     await reply.end();

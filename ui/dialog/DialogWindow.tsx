@@ -16,6 +16,7 @@ import { dialogStyleSheet } from "./dialogStyles";
 import { DialogTabBar } from "./DialogTabBar";
 import type { DialogTab } from "./dialogTabs";
 import { MessageList } from "./MessageList";
+import { fixedText } from "./liveText";
 import { SessionToolbar } from "./SessionToolbar";
 import { TabBody } from "./TabBody";
 import { toolRecord } from "./toolRecord";
@@ -40,6 +41,8 @@ export function currentSessionId(state: Pick<AppStore, "activeSessionId" | "sess
 function storeAssistant(sessionId: string, content: string): void {
   useAppStore.getState().addMessage({ role: "assistant", content }, sessionId);
 }
+
+const noText = fixedText("");
 
 export function DialogWindow() {
   const messages = useAppStore((s) => s.messages);
@@ -155,12 +158,13 @@ export function DialogWindow() {
     if (activeTab === "chat") focusInput();
   }, [activeTab, focusInput]);
 
-  useEffect(() => {
-    // A jump, not a smooth scroll: the see-through dialog scrolls on WebKit's compositor, where a
-    // smooth scroll runs on after the rows grew and stops short of the new end.
+  // A jump, not a smooth scroll: the see-through dialog scrolls on WebKit's compositor, where a
+  // smooth scroll runs on after the rows grew and stops short of the new end.
+  const followStream = useCallback(() => {
     const list = listRef.current;
     if (stickToBottom.current && list) list.scrollTop = list.scrollHeight;
-  }, [messages.length, streaming?.text]);
+  }, []);
+  useEffect(followStream, [messages.length, followStream]);
 
   // The list is drawn afresh whenever the chat tab comes back, at its top: it goes back to where
   // it was, the end when it followed the conversation.
@@ -282,7 +286,8 @@ export function DialogWindow() {
           <ContextMeter messages={messages} settings={settings} color={color} />
           <MessageList
             messages={messages}
-            streaming={replyHere ? streaming.text : ""}
+            streaming={replyHere ? streaming.text : noText}
+            onStreamGrow={followStream}
             replying={replyHere}
             isLoading={isLoading}
             color={color}

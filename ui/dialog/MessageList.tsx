@@ -1,13 +1,17 @@
-import { type CSSProperties, type ReactNode, type RefObject, type UIEvent, useState } from "react";
+import { type CSSProperties, memo, useCallback, type ReactNode, type RefObject, type UIEvent, useLayoutEffect, useState, useSyncExternalStore } from "react";
 import { invoke, isInApp } from "../app/bridge";
 import type { ChatMessage, ImageAttachment, PetStats } from "../state/types";
 import { AssistantAvatar } from "./AssistantAvatar";
 import { InlineImageViewer } from "./InlineImageViewer";
+import type { TextSource } from "./liveText";
+import { isLongText, LongText } from "./LongText";
 
 export interface MessageListProps {
   messages: ChatMessage[];
   /** The reply streaming into the shown session so far; empty when none is. */
-  streaming: string;
+  streaming: TextSource;
+  /** The streaming reply grew on screen. */
+  onStreamGrow?(): void;
   /** A reply to the shown session is on its way (typing dots until its first text). */
   replying: boolean;
   isLoading: boolean;
@@ -49,7 +53,12 @@ const bubbleBase: CSSProperties = {
   whiteSpace: "pre-wrap",
 };
 
-function bubbleStyle(user: boolean, color: string): CSSProperties {
+// A long text is drawn in blocks, which do not size the bubble to their text: the bubble takes
+// the row's whole width instead, as a text that long would anyway.
+const longBubble: CSSProperties = { width: "100%", boxSizing: "border-box" };
+
+function bubbleStyle(user: boolean, color: string, long = false): CSSProperties {
+  if (long) return { ...bubbleStyle(user, color), ...longBubble };
   return user
     ? { ...bubbleBase, color: "#fff", background: color, borderRadius: "16px 16px 4px 16px" }
     : { ...bubbleBase, color: "#1a1a2e", background: "rgba(0,0,0,0.05)", borderRadius: "16px 16px 16px 4px" };
@@ -99,11 +108,11 @@ function Attachments({ message, user, onOpen }: { message: ChatMessage; user: bo
   ));
 }
 
-function AssistantRow({ color, children }: { color: string; children: ReactNode }) {
+function AssistantRow({ color, long = false, children }: { color: string; long?: boolean; children: ReactNode }) {
   return (
     <div style={{ display: "flex", alignItems: "flex-end", gap: 8 }}>
       <AssistantAvatar color={color} />
-      <div style={{ maxWidth: "78%" }}>{children}</div>
+      <div style={{ maxWidth: "78%", ...(long ? { width: "78%" } : {}) }}>{children}</div>
     </div>
   );
 }
@@ -126,7 +135,7 @@ function EmptyChat({ mood }: { mood: number }) {
 export function MessageList(props: MessageListProps) {
   const { messages, streaming, isLoading, color } = props;
   const [viewing, setViewing] = useState<string | null>(null);
-  const open = (image: ImageAttachment) => void openImage(image, setViewing);
+  const open = useCallback((image: ImageAttachment) => void openImage(image, setViewing), []);
 
   return (
     <div
@@ -145,88 +154,135 @@ export function MessageList(props: MessageListProps) {
       }}
     >
       {messages.length === 0 && <EmptyChat mood={props.petStats.mood} />}
-      {messages.map((message) => {
-        const user = message.role === "user";
-        return (
-          <div
-            key={message.id}
-            className="chat-message-row"
-            data-role={message.role}
-            style={{ display: "flex", justifyContent: user ? "flex-end" : "flex-start", alignItems: "flex-end", gap: 8 }}
-          >
-            {!user && (
-              <span style={{ marginBottom: 28 }}>
-                <AssistantAvatar color={color} />
-              </span>
-            )}
-            <div style={{ maxWidth: "78%", display: "flex", flexDirection: "column", alignItems: user ? "flex-end" : "flex-start" }}>
-              <div data-testid="message-bubble" style={bubbleStyle(user, color)}>
-                <Attachments message={message} user={user} onOpen={open} />
-                {message.content}
-              </div>
-              <div
-                className="chat-message-actions"
-                style={{ display: "flex", alignItems: "center", gap: 5, height: 24, justifyContent: user ? "flex-end" : "flex-start" }}
-              >
-                <span style={{ fontSize: 9, opacity: 0.45 }}>{timeFormat.format(message.timestamp)}</span>
-                <button type="button" title="复制消息" style={stripButton} onClick={() => props.onCopyMessage(message.content)}>
-                  ⧉
-                </button>
-                {!user && (
-                  <button
-                    type="button"
-                    title="重新生成这条回复"
-                    disabled={isLoading}
-                    style={{ ...stripButton, cursor: isLoading ? "default" : "pointer" }}
-                    onClick={() => props.onResendMessage(message.id)}
-                  >
-                    ↻
-                  </button>
-                )}
-              </div>
-            </div>
-          </div>
-        );
-      })}
-      {streaming !== "" && (
-        <AssistantRow color={color}>
-          <div data-testid="streaming-bubble" style={bubbleStyle(false, color)}>
-            {streaming}
-            <span
-              aria-hidden
-              style={{
-                display: "inline-block",
-                width: 2,
-                height: 13,
-                marginLeft: 2,
-                verticalAlign: "middle",
-                background: color,
-                animation: "blink 0.8s step-end infinite",
-              }}
-            />
-          </div>
-        </AssistantRow>
-      )}
-      {props.replying && streaming === "" && (
-        <AssistantRow color={color}>
-          <div data-testid="typing-dots" style={{ ...bubbleStyle(false, color), padding: "10px 14px", display: "flex", gap: 4 }}>
-            {[0, 1, 2].map((i) => (
-              <span
-                key={i}
-                style={{
-                  width: 6,
-                  height: 6,
-                  borderRadius: "50%",
-                  background: "#ccc",
-                  animation: `dot 1.2s ease-in-out ${i * 0.2}s infinite`,
-                }}
-              />
-            ))}
-          </div>
-        </AssistantRow>
-      )}
+      {messages.map((message) => (
+        <MessageRow
+          key={message.id}
+          message={message}
+          color={color}
+          isLoading={isLoading}
+          onOpen={open}
+          onCopyMessage={props.onCopyMessage}
+          onResendMessage={props.onResendMessage}
+        />
+      ))}
+      {props.replying && <StreamingBubble source={streaming} color={color} onGrow={props.onStreamGrow} />}
+      {props.replying && <TypingDots source={streaming} color={color} />}
       <div ref={props.bottomRef} />
       {viewing !== null && <InlineImageViewer dataUrl={viewing} onClose={() => setViewing(null)} />}
     </div>
   );
 }
+
+const cursorStyle = (color: string): CSSProperties => ({
+  display: "inline-block",
+  width: 2,
+  height: 13,
+  marginLeft: 2,
+  verticalAlign: "middle",
+  background: color,
+  animation: "blink 0.8s step-end infinite",
+});
+
+/** The reply on its way; only this bubble is drawn again as it grows. */
+function StreamingBubble({ source, color, onGrow }: { source: TextSource; color: string; onGrow?(): void }) {
+  const text = useSyncExternalStore(source.subscribe, source.get);
+  useLayoutEffect(() => {
+    if (text !== "") onGrow?.();
+  }, [text, onGrow]);
+  if (text === "") return null;
+  const long = isLongText(text);
+  return (
+    <AssistantRow color={color} long={long}>
+      <div data-testid="streaming-bubble" style={bubbleStyle(false, color, long)}>
+        <LongText text={text} after={<span aria-hidden style={cursorStyle(color)} />} />
+      </div>
+    </AssistantRow>
+  );
+}
+
+/** Until the reply's first text. */
+function TypingDots({ source, color }: { source: TextSource; color: string }) {
+  const empty = useSyncExternalStore(source.subscribe, () => source.get() === "");
+  if (!empty) return null;
+  return (
+    <AssistantRow color={color}>
+      <div data-testid="typing-dots" style={{ ...bubbleStyle(false, color), padding: "10px 14px", display: "flex", gap: 4 }}>
+        {[0, 1, 2].map((i) => (
+          <span
+            key={i}
+            style={{
+              width: 6,
+              height: 6,
+              borderRadius: "50%",
+              background: "#ccc",
+              animation: `dot 1.2s ease-in-out ${i * 0.2}s infinite`,
+            }}
+          />
+        ))}
+      </div>
+    </AssistantRow>
+  );
+}
+
+interface MessageRowProps {
+  message: ChatMessage;
+  color: string;
+  isLoading: boolean;
+  onOpen(image: ImageAttachment): void;
+  onCopyMessage(text: string): void;
+  onResendMessage(messageId: string): void;
+}
+
+// Rows are drawn again only when their own message or the loading flag changes, not with every
+// change of the list around them.
+const MessageRow = memo(function MessageRow({ message, color, isLoading, onOpen, onCopyMessage, onResendMessage }: MessageRowProps) {
+  const user = message.role === "user";
+  const long = isLongText(message.content);
+  return (
+    <div
+      className="chat-message-row"
+      data-role={message.role}
+      style={{ display: "flex", justifyContent: user ? "flex-end" : "flex-start", alignItems: "flex-end", gap: 8 }}
+    >
+      {!user && (
+        <span style={{ marginBottom: 28 }}>
+          <AssistantAvatar color={color} />
+        </span>
+      )}
+      <div
+        style={{
+          maxWidth: "78%",
+          ...(long ? { width: "78%" } : {}),
+          display: "flex",
+          flexDirection: "column",
+          alignItems: user ? "flex-end" : "flex-start",
+        }}
+      >
+        <div data-testid="message-bubble" style={bubbleStyle(user, color, long)}>
+          <Attachments message={message} user={user} onOpen={onOpen} />
+          <LongText text={message.content} />
+        </div>
+        <div
+          className="chat-message-actions"
+          style={{ display: "flex", alignItems: "center", gap: 5, height: 24, justifyContent: user ? "flex-end" : "flex-start" }}
+        >
+          <span style={{ fontSize: 9, opacity: 0.45 }}>{timeFormat.format(message.timestamp)}</span>
+          <button type="button" title="复制消息" style={stripButton} onClick={() => onCopyMessage(message.content)}>
+            ⧉
+          </button>
+          {!user && (
+            <button
+              type="button"
+              title="重新生成这条回复"
+              disabled={isLoading}
+              style={{ ...stripButton, cursor: isLoading ? "default" : "pointer" }}
+              onClick={() => onResendMessage(message.id)}
+            >
+              ↻
+            </button>
+          )}
+        </div>
+      </div>
+    </div>
+  );
+});

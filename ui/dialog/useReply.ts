@@ -7,7 +7,9 @@ import { extractMemories } from "../ai/memoryExtraction";
 import { wrapUserInput } from "../ai/systemPrompt";
 import type { HistoryMessage, PendingImage } from "../ai/types";
 import { useAppStore } from "../state/store";
+import { ReplyText } from "../ai/replyLimit";
 import { failedReply, stoppedReply } from "./chatFlow";
+import { LiveText } from "./liveText";
 
 export interface ReplyRequest {
   /** The user's turn as the AI sees it, before the memory block is put around it. */
@@ -43,10 +45,14 @@ function rememberInBackground(text: string, reply: string): void {
   );
 }
 
-/** The reply on its way: the session it was asked from and the text so far. */
+/**
+ * The reply on its way: the session it was asked from and the text so far. The text changes
+ * with every piece, and only the bubble that shows it reads it; the dialog around it is drawn
+ * again when a reply begins and ends.
+ */
 export interface StreamingReply {
   sessionId: string;
-  text: string;
+  text: LiveText;
 }
 
 export function useReply() {
@@ -55,40 +61,44 @@ export function useReply() {
 
   const produceReply = useCallback(async (request: ReplyRequest) => {
     running.current?.controller.abort();
-    const reply: RunningReply = { controller: new AbortController(), stopped: false };
-    running.current = reply;
+    const current: RunningReply = { controller: new AbortController(), stopped: false };
+    running.current = current;
     const store = useAppStore.getState();
     store.setLoading(true);
-    setStreaming({ sessionId: request.sessionId, text: "" });
+    const live = new LiveText();
+    setStreaming({ sessionId: request.sessionId, text: live });
 
-    let text = "";
+    const reply = new ReplyText();
     try {
       const pieces = streamChatReply(
         wrapUserInput(request.text, store.memories),
         request.history,
         store.settings,
         undefined,
-        reply.controller.signal,
+        current.controller.signal,
         request.image,
       );
       for await (const piece of pieces) {
-        if (reply.stopped) break;
-        text += piece;
-        setStreaming({ sessionId: request.sessionId, text });
+        if (current.stopped) break;
+        const more = reply.add(piece);
+        live.set(reply.text);
+        // A reply cut at the limit is finished: the rest of it is not read.
+        if (!more) break;
       }
-      if (reply.stopped) {
-        storeReply(request.sessionId, stoppedReply(text));
-      } else if (storeReply(request.sessionId, text)) {
+      if (current.stopped) {
+        storeReply(request.sessionId, stoppedReply(reply.text));
+      } else if (storeReply(request.sessionId, reply.text)) {
         // A reply that had nowhere to go grants nothing and teaches nothing.
         useAppStore.getState().gainExp(request.exp);
-        if (text.trim() !== "") rememberInBackground(request.text, text);
+        if (reply.text.trim() !== "") rememberInBackground(request.text, reply.text);
       }
     } catch (error) {
       // No growth and no memories for a reply that did not finish.
-      storeReply(request.sessionId, reply.stopped || isAbortError(error) ? stoppedReply(text) : failedReply(error, text));
+      const partial = reply.text;
+      storeReply(request.sessionId, current.stopped || isAbortError(error) ? stoppedReply(partial) : failedReply(error, partial));
     } finally {
       // A newer reply that replaced this one owns the loading flag and the streamed text now.
-      if (running.current === reply) {
+      if (running.current === current) {
         running.current = null;
         setStreaming(null);
         useAppStore.getState().setLoading(false);

@@ -11,6 +11,7 @@ import { ContextMeter } from "./ContextMeter";
 import { DialogHeader } from "./DialogHeader";
 import { DialogTabBar } from "./DialogTabBar";
 import { MessageList, type MessageListProps } from "./MessageList";
+import { fixedText } from "./liveText";
 import { VoiceInputButton } from "./VoiceInputButton";
 
 const color = "#534AB7";
@@ -100,7 +101,7 @@ describe("ContextMeter", () => {
 function list(messages: ChatMessage[], extra: Partial<MessageListProps> = {}) {
   const props: MessageListProps = {
     messages,
-    streaming: "",
+    streaming: fixedText(""),
     replying: false,
     isLoading: false,
     color,
@@ -140,6 +141,16 @@ describe("MessageList", () => {
     expect(props.onResendMessage).toHaveBeenCalledWith("a");
   });
 
+  it("draws a long message in blocks that hold its whole text, breaking only after line breaks", () => {
+    const content = Array.from({ length: 2000 }, (_, i) => `第 ${i} 行`).join("\n");
+    list([message("a", "assistant", content)]);
+    const bubble = screen.getByTestId("message-bubble");
+    expect(bubble.textContent).toBe(content);
+    const blocks = [...bubble.children].map((block) => block.textContent ?? "");
+    expect(blocks.length).toBeGreaterThan(1);
+    expect(blocks.slice(0, -1).every((block) => block.endsWith("\n"))).toBe(true);
+  });
+
   it.each([
     ["", true, true, "typing-dots", true],
     ["正在", true, true, "streaming-bubble", true],
@@ -147,7 +158,7 @@ describe("MessageList", () => {
     // The reply goes to another session: nothing of it here, but no second request either.
     ["", true, false, null, true],
   ])("streaming %j, loading %s, replying here %s shows %s", (streaming, isLoading, replying, shown, disabled) => {
-    list([message("a", "assistant", "旧回答")], { streaming, isLoading, replying });
+    list([message("a", "assistant", "旧回答")], { streaming: fixedText(streaming), isLoading, replying });
     expect(screen.queryByTestId("typing-dots") !== null).toBe(shown === "typing-dots");
     expect(screen.queryByTestId("streaming-bubble")?.textContent ?? null).toBe(shown === "streaming-bubble" ? streaming : null);
     expect((screen.getByTitle("重新生成这条回复") as HTMLButtonElement).disabled).toBe(disabled);

@@ -56,8 +56,9 @@ describe("sanitisePetLine", () => {
     ["中间的“引号”留着", "中间的“引号”留着"],
     ["早上\u3000\u3000好\n\n呀", "早上 好 呀"],
     ["一".repeat(60), "一".repeat(48)],
-    ["a".repeat(47) + "😀", "a".repeat(47)],
-    ["a".repeat(46) + "😀", "a".repeat(46) + "😀"],
+    ["a".repeat(47) + "😀" + "尾", "a".repeat(47) + "😀"],
+    ["a".repeat(48) + "😀", "a".repeat(48)],
+    ["a".repeat(47) + "👍🏽", "a".repeat(47)],
   ])("%j → %j", (text, line) => {
     expect(sanitisePetLine(text)).toBe(line);
   });

@@ -3,6 +3,7 @@
 // stored in the active conversation, where the dialog shows it later.
 import { invoke, isInApp } from "../app/bridge";
 import { streamChatReply } from "../ai/entry";
+import { ReplyText } from "../ai/replyLimit";
 import { extractMemories } from "../ai/memoryExtraction";
 import { wrapUserInput } from "../ai/systemPrompt";
 import type { HistoryMessage } from "../ai/types";
@@ -66,11 +67,14 @@ async function answerWithTools(text: string, hooks: SpeechAnswerHooks): Promise<
 
 async function answerWithAi(text: string, history: HistoryMessage[], hooks: SpeechAnswerHooks): Promise<void> {
   const { memories, settings } = useAppStore.getState();
+  const whole = new ReplyText();
   let reply = "";
   try {
     for await (const piece of streamChatReply(wrapUserInput(text, memories), history, settings)) {
-      reply += piece;
+      const more = whole.add(piece);
+      reply = whole.text;
       hooks.show(reply, true);
+      if (!more) break;
     }
   } catch (error) {
     if (reply.trim() === "") throw error;

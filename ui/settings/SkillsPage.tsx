@@ -8,6 +8,7 @@ import type { CustomSkill, SkillId, SkillPermission } from "../state/types";
 import { errorMessage } from "../dialog/attachments";
 import { Badge, PageHeader, SectionCard, ToggleSwitch } from "./kit";
 import { fieldStyle, plainButtonStyle } from "./kitStyles";
+import { parseImportedJson } from "./importedJson";
 import { fetchSkillList } from "./skillLink";
 import {
   builtInSkills,
@@ -185,7 +186,7 @@ export function SkillsPage() {
       return;
     }
     try {
-      runImport(JSON.parse(await file.text()) as unknown, "file");
+      runImport(parseImportedJson(await file.text(), "技能清单"), "file");
     } catch (error) {
       setMessage(`导入失败：${errorMessage(error)}`);
     }
@@ -201,7 +202,7 @@ export function SkillsPage() {
     setMessage("正在读取技能清单...");
     try {
       const body = await fetchSkillList(typed);
-      runImport(JSON.parse(body) as unknown, typed.includes("github") ? "github" : "url", typed);
+      runImport(parseImportedJson(body, "技能清单"), typed.includes("github") ? "github" : "url", typed);
       setLink("");
     } catch (error) {
       setMessage(`导入失败：${errorMessage(error)}`);

@@ -70,7 +70,7 @@ describe("backup file", () => {
     expect(await readBackupFile(huge)).toEqual({ failure: backupTooLarge });
     expect(read).toBe(false);
     const broken = await readBackupFile(new File(["{nope"], "x.json"));
-    expect("failure" in broken && broken.failure.startsWith("导入失败：")).toBe(true);
+    expect(broken).toEqual({ failure: "导入失败：备份文件不是有效的 JSON，可能不完整或已损坏" });
     expect(await readBackupFile(new File(["7"], "x.json"))).toEqual({ value: 7 });
   });
 });

@@ -3,6 +3,7 @@ import { errorMessage } from "../dialog/attachments";
 import { storedSettings } from "../state/persist";
 import type { AppSettings, AppState } from "../state/types";
 import { isDict } from "../state/values";
+import { parseImportedJson } from "./importedJson";
 
 /** The whole file, in this key order. */
 export interface BackupDocument {
@@ -62,7 +63,7 @@ export function offerDownload(text: string, fileName: string): void {
 export async function readBackupFile(file: File): Promise<{ value: unknown } | { failure: string }> {
   if (file.size > maxBackupBytes) return { failure: backupTooLarge };
   try {
-    return { value: JSON.parse(await file.text()) as unknown };
+    return { value: parseImportedJson(await file.text(), "备份文件") };
   } catch (error) {
     return { failure: `导入失败：${errorMessage(error)}` };
   }

@@ -24,6 +24,11 @@ describe("skill list link", () => {
     await expect(fetchSkillList("https://raw.githubusercontent.com/o/r/x.json")).rejects.toThrow(text);
   });
 
+  it("says in Chinese that the link could not be read, with the engine's reason", async () => {
+    vi.stubGlobal("fetch", vi.fn(async () => Promise.reject(new TypeError("Load failed"))));
+    await expect(fetchSkillList("https://raw.githubusercontent.com/o/r/x.json")).rejects.toThrow(/^无法读取链接（Load failed）$/);
+  });
+
   it("follows a redirect that stays on the allowed hosts, asking without credentials or referrer", async () => {
     const fetch = vi.fn(async () => answer("[1]", { redirected: true, url: "https://gist.githubusercontent.com/u/1/raw/x.json" }));
     vi.stubGlobal("fetch", fetch);

@@ -57,7 +57,9 @@ export async function fetchSkillList(link: string): Promise<string> {
     return await readCapped(response);
   } catch (error) {
     if (controller.signal.aborted) throw new SkillLinkError("请求超时（15 秒）");
-    throw error;
+    if (error instanceof SkillLinkError) throw error;
+    // The engine's own words ("Load failed") go in brackets behind what happened.
+    throw new SkillLinkError(`无法读取链接（${error instanceof Error ? error.message : String(error)}）`);
   } finally {
     clearTimeout(timer);
   }

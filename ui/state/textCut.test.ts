@@ -2,18 +2,21 @@ import { describe, expect, it } from "vitest";
 import { parseExtractedMemories } from "../ai/memoryExtraction";
 import { cutText, wellFormedText, wellFormedValue } from "./textCut";
 
-const emoji = "😀"; // two code units
+const emoji = "😀"; // one character, two code units
+const family = "👨\u200D👩\u200D👧\u200D👦"; // one grapheme of seven characters
 const pad = (n: number) => "字".repeat(n);
 const isWellFormed = (s: string) => !/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/.test(s);
 
-describe("cutText at 120 code units", () => {
+describe("cutText at 120 characters", () => {
   it.each([
-    ["an emoji at 119 (its pair would straddle the cut) is left out", pad(119) + emoji + "尾", pad(119)],
-    ["an emoji at 118 ends the cut whole", pad(118) + emoji + "尾", pad(118) + emoji],
-    ["an emoji at 120 begins after the cut", pad(120) + emoji, pad(120)],
-    ["an emoji at 121 is after the cut", pad(121) + emoji, pad(120)],
-    ["a text of exactly 120 units with an emoji at its end stays", pad(118) + emoji, pad(118) + emoji],
-    ["a combining mark is a character of its own", pad(119) + "e\u0301", pad(119) + "e"],
+    ["emoji count one each", emoji.repeat(130), emoji.repeat(120)],
+    ["an emoji as the 120th character stays", pad(119) + emoji + "尾", pad(119) + emoji],
+    ["an emoji as the 121st is after the cut", pad(120) + emoji, pad(120)],
+    ["a family emoji across the cut is left out whole", "a".repeat(119) + family, "a".repeat(119)],
+    ["a family emoji that ends at the cut stays", "a".repeat(113) + family + "尾", "a".repeat(113) + family],
+    ["a combining mark stays with its letter", pad(119) + "e\u0301", pad(119)],
+    ["a flag of two regional indicators is not split", pad(119) + "🇨🇳", pad(119)],
+    ["a text of exactly 120 characters in 240 units stays", emoji.repeat(120), emoji.repeat(120)],
     ["plain text longer than the limit", "a".repeat(130), "a".repeat(120)],
     ["plain text within the limit", "短文本", "短文本"],
     ["the empty text", "", ""],
@@ -22,13 +25,16 @@ describe("cutText at 120 code units", () => {
     expect(isWellFormed(cutText(text, 120))).toBe(true);
   });
 
-  it("cuts to nothing at a limit of 0 or 1 before a pair", () => {
-    expect([cutText(emoji, 0), cutText(emoji, 1), cutText(emoji, 2)]).toEqual(["", "", emoji]);
+  it("cuts to nothing at a limit of 0, and a grapheme longer than the limit to nothing", () => {
+    expect([cutText(emoji, 0), cutText(emoji, 1), cutText(family, 3), cutText(family, 7)]).toEqual(["", emoji, "", family]);
   });
 
-  it("keeps an extracted memory with an emoji at the cut well formed", () => {
-    const reply = JSON.stringify([{ kind: "fact", content: pad(119) + emoji + "之后", confidence: 0.9 }]);
-    expect(parseExtractedMemories(reply)).toEqual([{ kind: "fact", content: pad(119), confidence: 0.9 }]);
+  it("keeps extracted memories to 120 characters, graphemes whole", () => {
+    const reply = JSON.stringify([
+      { kind: "fact", content: emoji.repeat(130), confidence: 0.9 },
+      { kind: "fact", content: "a".repeat(119) + family, confidence: 0.9 },
+    ]);
+    expect(parseExtractedMemories(reply).map((m) => m.content)).toEqual([emoji.repeat(120), "a".repeat(119)]);
   });
 });
 

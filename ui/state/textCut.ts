@@ -1,7 +1,8 @@
-// Cuts of a user's or a model's text by length, and text made safe to send. Lengths count UTF-16
-// code units, as every limit of the program does; a cut never splits a surrogate pair, because
-// half a pair is no text: the native side refuses to serialise it, so one stored memory with a
-// broken emoji failed every later request.
+// Cuts of a user's or a model's text by length, and text made safe to send. A cut counts
+// characters (code points), as a reader does, not UTF-16 units: 130 emoji are 260 units. It ends
+// at the edge of a grapheme, so a family emoji joined by U+200D or a letter with its combining
+// accent is kept whole or left out whole; half of one shows as a different picture, and half a
+// surrogate pair is no text at all (the native side refuses to serialise it).
 
 const isHigh = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
 const isLow = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
@@ -9,14 +10,39 @@ const isLow = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
 // image's Base64) have none, and skip the walk below.
 const anySurrogate = /[\uD800-\uDFFF]/;
 
+let graphemes: Intl.Segmenter | undefined;
+// The segmenter copies the text it is given; around a cut it is given this much on each side.
+// A grapheme longer than that (a letter under dozens of stacked marks) may still be split.
+const graphemeReach = 64;
+
+/** The UTF-16 offset where the grapheme that holds offset `at` begins; `at` when one begins there. */
+export function graphemeStart(text: string, at: number): number {
+  if (at <= 0 || at >= text.length) return at;
+  graphemes ??= new Intl.Segmenter(undefined, { granularity: "grapheme" });
+  const from = Math.max(0, at - graphemeReach);
+  const around = graphemes.segment(text.slice(from, at + graphemeReach)).containing(at - from);
+  return around === undefined ? at : from + around.index;
+}
+
+/** The UTF-16 offset after the first `count` code points, or the text's length. */
+function afterCodePoints(text: string, count: number): number {
+  let at = 0;
+  for (let n = 0; n < count && at < text.length; n++) {
+    at += isHigh(text.charCodeAt(at)) && isLow(text.charCodeAt(at + 1)) ? 2 : 1;
+  }
+  return at;
+}
+
 /**
- * The text's first `maxUnits` code units; when the cut would fall inside a surrogate pair it
- * stops before the pair. A combining mark is a character of its own and may be cut off its base.
+ * The text's first `maxChars` characters, ending where a grapheme ends: when the cut would
+ * fall inside one, it stops before it.
  */
-export function cutText(text: string, maxUnits: number): string {
-  if (text.length <= maxUnits) return text;
-  const end = Math.max(0, maxUnits);
-  return end > 0 && isHigh(text.charCodeAt(end - 1)) && isLow(text.charCodeAt(end)) ? text.slice(0, end - 1) : text.slice(0, end);
+export function cutText(text: string, maxChars: number): string {
+  // A text of no more units than the limit has no more characters either.
+  if (text.length <= maxChars) return text;
+  const end = afterCodePoints(text, Math.max(0, maxChars));
+  if (end >= text.length) return text;
+  return text.slice(0, graphemeStart(text, end));
 }
 
 /** The text with every lone surrogate replaced by U+FFFD. */

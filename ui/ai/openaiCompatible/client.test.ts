@@ -113,25 +113,25 @@ describe.each(["fetch", "bridge"] as const)("streaming through %s", (road) => {
     server.enqueue({ chunks: sseEvents([{ choices: [{ delta: { content: "前半" } }] }]), destroy: true });
     const outcome = await collect(streamChatReply("你好", [], compat()));
     expect(outcome.pieces).toEqual(["前半"]);
-    expect(outcome.error).toBeInstanceOf(Error);
+    expect(outcome.error?.message).toMatch(/^连接在回复结束前断开，回复不完整（.+）$/);
     expect(server.requests).toHaveLength(1);
   });
 
   const firstHalf = 'data: {"choices":[{"delta":{"content":"前半"}}]}\n\n';
   // A stream that reports its failure inside the body is a failure, not a finished reply.
-  it.each<[string, string, string | RegExp]>([
-    ["an error object", 'data: {"error":{"message":"上游超时","type":"server_error"}}\n\n', "上游超时"],
-    ["an error object sent as an error event", 'event: error\ndata: {"error":{"message":"上游超时"}}\n\n', "上游超时"],
-    ["an error that is a text", 'data: {"error":"overloaded"}\n\n', "overloaded"],
-    ["the responses API's error event", 'event: error\ndata: {"type":"error","code":"server_error","message":"服务出错"}\n\n', "服务出错"],
-    ["a failed response", 'data: {"type":"response.failed","response":{"status":"failed","error":{"message":"生成失败"}}}\n\n', "生成失败"],
-    ["an error event whose data is not JSON", "event: error\ndata: upstream gone\n\n", "upstream gone"],
-    ["a line that is not JSON", "data: {已有文字\n\n", /JSON/],
+  it.each<[string, string, string]>([
+    ["an error object", 'data: {"error":{"message":"上游超时","type":"server_error"}}\n\n', "自定义兼容接口 请求失败：上游超时"],
+    ["an error object sent as an error event", 'event: error\ndata: {"error":{"message":"上游超时"}}\n\n', "自定义兼容接口 请求失败：上游超时"],
+    ["an error that is a text", 'data: {"error":"overloaded"}\n\n', "自定义兼容接口 请求失败：overloaded"],
+    ["the responses API's error event", 'event: error\ndata: {"type":"error","code":"server_error","message":"服务出错"}\n\n', "自定义兼容接口 请求失败：服务出错"],
+    ["a failed response", 'data: {"type":"response.failed","response":{"status":"failed","error":{"message":"生成失败"}}}\n\n', "自定义兼容接口 请求失败：生成失败"],
+    ["an error event whose data is not JSON", "event: error\ndata: upstream gone\n\n", "自定义兼容接口 请求失败：upstream gone"],
+    ["a line that is not JSON", "data: {已有文字\n\n", "自定义兼容接口 返回了无法解析的内容：{已有文字"],
   ])("after text, %s ends the reply with that error", async (_name, line, message) => {
     server.enqueue({ chunks: [firstHalf, line, 'data: {"choices":[{"delta":{"content":"不该有"}}]}\n\n', "data: [DONE]\n\n"] });
     const outcome = await collect(streamChatReply("你好", [], compat()));
     expect(outcome.pieces).toEqual(["前半"]);
-    expect(outcome.error?.message).toMatch(message);
+    expect(outcome.error?.message).toBe(message);
     expect(server.requests).toHaveLength(1);
   });
 
@@ -361,10 +361,13 @@ describe("ladder", () => {
     expect(outcome.error.message).toBe("自定义兼容接口 API Key 无效或没有权限\n\n请求阶段：chat，HTTP 401\n原始返回：");
   });
 
-  it("passes an invalid JSON reply on as an error", async () => {
-    server.enqueue({ status: 200, body: "<html>ok</html>" });
+  it.each<[string, unknown, string]>([
+    ["not JSON", "<html>ok</html>", "自定义兼容接口 返回了无法解析的内容：<html>ok</html>"],
+    ["JSON without an answer", { id: "x", choices: [] }, '自定义兼容接口 没有返回回复内容（请求阶段：chat，HTTP 200；原始返回：{"id":"x","choices":[]}）'],
+  ])("fails on a 200 reply that is %s", async (_, body, message) => {
+    server.enqueue({ status: 200, body });
     const outcome = await collect(streamChatReply(turn, [], compat({ streamOutput: false })));
-    expect(outcome.error).toBeInstanceOf(SyntaxError);
+    expect(outcome.error?.message).toBe(message);
   });
 });
 

@@ -51,7 +51,7 @@ export async function* compatClient(
           ];
     let running = "";
     try {
-      for await (const piece of readSseTexts(url, requestHeaders(settings.apiKey, "text/event-stream"), body, signal)) {
+      for await (const piece of readSseTexts(url, requestHeaders(settings.apiKey, "text/event-stream"), body, signal, row.label)) {
         running += piece;
         onChunk?.(piece);
         yield piece;

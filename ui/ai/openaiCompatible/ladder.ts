@@ -1,10 +1,11 @@
 import { friendlyError } from "../errors";
+import { noAnswer, parsedOrUnreadable } from "../failures";
 import type { PendingImage } from "../types";
 import { chatBody, plainBody, promptBody, structuredBody, textPartsOnlyBody, type RequestBody, type Turn } from "./bodies";
 import { clipRawBody, contentRejected, endpointMissing, imageRejected } from "./classifiers";
 import { isGpt5Exact, type ApiMode } from "./mode";
 import { proxyPost, type AiHttpReply, type Headers } from "./proxy";
-import { parseReply } from "./reply";
+import { replyText } from "./reply";
 
 export type LadderStage =
   | "responses"
@@ -97,6 +98,8 @@ export async function runLadder(input: LadderInput): Promise<string> {
     const headline = friendlyError(input.label, body !== "" ? body : String(status));
     throw new Error(`${headline}\n\n请求阶段：${stage}，HTTP ${status}\n原始返回：${clipRawBody(body)}`);
   }
-  const text = parseReply(body);
+  const text = replyText(parsedOrUnreadable(input.label, body));
+  // A reply of 200 with nothing to show is no reply: the user would see an empty bubble.
+  if (text === "") throw noAnswer(input.label, `请求阶段：${stage}，HTTP ${status}；原始返回：${clipRawBody(body)}`);
   return imageDropped ? `${imageDroppedNotice}\n\n${text}` : text;
 }

@@ -1,6 +1,7 @@
 import { invoke, isInApp, listen } from "../../app/bridge";
 import { wellFormedValue } from "../../state/textCut";
 import { abortError, isAbortError, StatusError } from "../errors";
+import { cutOff } from "../failures";
 import type { TextPieces } from "../types";
 
 export type Headers = Record<string, string>;
@@ -37,6 +38,16 @@ export interface AiStreamError {
 // The bridge rejects with the native error text itself; callers read `.message`.
 function asError(reason: unknown): unknown {
   return typeof reason === "string" ? new Error(reason) : reason;
+}
+
+// The native side reports a broken transfer in English; its reason, from the HTTP client, is kept.
+const readFailed = "failed to read response: ";
+const sendFailed = "network request failed: ";
+
+function streamError({ error, status }: AiStreamError): Error {
+  if (error.startsWith(readFailed)) return cutOff(error.slice(readFailed.length));
+  if (error.startsWith(sendFailed)) return new StatusError(`网络请求失败：${error.slice(sendFailed.length)}`, status);
+  return new StatusError(error, status);
 }
 
 function whenAborted(signal: AbortSignal | undefined): { promise: Promise<never>; dispose: () => void } {
@@ -102,7 +113,7 @@ async function* fetchStream(url: string, headers: Headers, body: unknown, signal
       try {
         step = await reader.read();
       } catch (error) {
-        throw signal?.aborted || isAbortError(error) ? abortError() : error;
+        throw signal?.aborted || isAbortError(error) ? abortError() : cutOff(error);
       }
       if (step.done) break;
       const text = decoder.decode(step.value, { stream: true });
@@ -141,7 +152,7 @@ async function* bridgeStream(url: string, headers: Headers, body: unknown, signa
     }),
     listen<AiStreamError>("ai-stream-error", ({ payload }) => {
       if (!mine(payload)) return;
-      failure ??= new StatusError(payload.error, payload.status);
+      failure ??= streamError(payload);
       ended = true;
       poke();
     }),

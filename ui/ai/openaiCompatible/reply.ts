@@ -27,7 +27,11 @@ export function firstChoice(value: Json): Json | undefined {
 }
 
 export function parseReply(body: string): string {
-  const value: unknown = JSON.parse(body);
+  return replyText(JSON.parse(body));
+}
+
+/** The answer in a parsed whole body; "" when it holds none. */
+export function replyText(value: unknown): string {
   // A 2xx body of `null` or a bare number carries no answer; it is not a fault of ours.
   if (!isRecord(value)) return "";
   if (typeof value.output_text === "string") return value.output_text;

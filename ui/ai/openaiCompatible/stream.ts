@@ -1,5 +1,6 @@
+import { parsedOrUnreadable, reported, unreadable } from "../failures";
 import { sseDataPayloads } from "../sse";
-import { StreamFailure, streamFailure } from "../streamFailure";
+import { streamFailure } from "../streamFailure";
 import type { TextPieces } from "../types";
 import { proxyStream, type Headers } from "./proxy";
 import { ssePayloadTexts } from "./sseTexts";
@@ -13,14 +14,23 @@ function errorEventValue(data: string): unknown {
   }
 }
 
-export async function* readSseTexts(url: string, headers: Headers, body: unknown, signal?: AbortSignal): TextPieces {
+function payloadTexts(data: string, label: string): string[] {
+  try {
+    return ssePayloadTexts(data);
+  } catch {
+    throw unreadable(label, data);
+  }
+}
+
+/** `label` names the service in a failure's text. */
+export async function* readSseTexts(url: string, headers: Headers, body: unknown, signal?: AbortSignal, label = "服务器"): TextPieces {
   for await (const { data, event } of sseDataPayloads(proxyStream(url, headers, body, signal), { keepTail: true })) {
     if (data === "[DONE]") continue;
-    if (event === "error") throw new StreamFailure(streamFailure(errorEventValue(data), event, data) ?? data);
-    const pieces = ssePayloadTexts(data);
+    if (event === "error") throw reported(label, streamFailure(errorEventValue(data), event, data) ?? data);
+    const pieces = payloadTexts(data, label);
     if (pieces.join("") === "") {
-      const failure = streamFailure(JSON.parse(data), event, data);
-      if (failure !== null) throw new StreamFailure(failure);
+      const failure = streamFailure(parsedOrUnreadable(label, data), event, data);
+      if (failure !== null) throw reported(label, failure);
     }
     yield* pieces;
   }

@@ -355,8 +355,8 @@ export async function aFailedReplyShowsTheWarning(ctx) {
       await openDialog(ctx, server);
       await send(page, "你好");
       const messages = await waitForMessages(page, 2);
-      // The client's message leads; what it adds after it is the client's own.
-      assert.ok(messages[1].content.startsWith("⚠️ 上游服务暂时不可用"), messages[1].content);
+      // The server's own message comes after whose request failed; the lines after it are the client's.
+      assert.ok(messages[1].content.startsWith("⚠️ 自定义兼容接口 请求失败：上游服务暂时不可用"), messages[1].content);
       await page.locator(".chat-message-row", { hasText: "⚠️" }).waitFor();
       assert.equal(await status(page), "Lv.1 · 在线");
       assert.equal((await stored(page)).petStats.exp, 0);

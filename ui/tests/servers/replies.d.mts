@@ -8,5 +8,5 @@ export function responsesReply(text: string): ScriptedResponse;
 export function failure(status: number, body: unknown): ScriptedResponse;
 export function anthropicStream(texts: string[], options?: { toolJson?: string[] }): ScriptedResponse;
 export function anthropicMessage(content: unknown[]): ScriptedResponse;
-export function geminiStream(texts: string[], options?: { unterminatedTail?: string }): ScriptedResponse;
+export function geminiStream(texts: string[], options?: { unterminatedTail?: string; finished?: boolean }): ScriptedResponse;
 export function geminiReply(texts: string[]): ScriptedResponse;

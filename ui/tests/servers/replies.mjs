@@ -78,13 +78,15 @@ export function anthropicMessage(content) {
   };
 }
 
-// Gemini generate-content.
-function geminiChunk(text) {
-  return { candidates: [{ content: { role: "model", parts: [{ text }] } }] };
+// Gemini generate-content. The last piece of a whole stream names why the reply finished.
+function geminiChunk(text, finishReason) {
+  return { candidates: [{ content: { role: "model", parts: [{ text }] }, ...(finishReason ? { finishReason } : {}) }] };
 }
 
-export function geminiStream(texts, { unterminatedTail } = {}) {
-  const chunks = texts.map((text) => `data: ${JSON.stringify(geminiChunk(text))}\r\n\r\n`);
+export function geminiStream(texts, { unterminatedTail, finished = true } = {}) {
+  const chunks = texts.map(
+    (text, i) => `data: ${JSON.stringify(geminiChunk(text, finished && i === texts.length - 1 ? "STOP" : undefined))}\r\n\r\n`,
+  );
   if (unterminatedTail !== undefined) chunks.push(`data: ${JSON.stringify(geminiChunk(unterminatedTail))}`);
   return { chunks };
 }
