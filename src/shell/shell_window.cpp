@@ -230,6 +230,7 @@ void GtkShell::create_window(const WindowSpec& spec) {
   if (m_test_control) m_test_control->attach(w);
 #endif
   connect_page_channel(w);
+  connect_question_channel(w);
   ShellWindow* first = nullptr;
   for (auto& other : m_windows)
     if (other->view) {
