@@ -23,11 +23,10 @@ PresetAnswer& preset_answer() {
   return preset;
 }
 
-// Asks over the window, unless a test has given the answer already.
-void ask_for(ShellWindow& w, Question question, AnswerQuestion answer) {
-  if (auto& preset = preset_answer())
-    if (auto given = preset(w, question)) return answer(*given);
-  ask_question(w.window, std::move(question), std::move(answer));
+// A test's answer given in place of a box, if it has given one.
+std::optional<QuestionAnswer> preset_for(const ShellWindow& w, const Question& question) {
+  auto& preset = preset_answer();
+  return preset ? preset(w, question) : std::nullopt;
 }
 
 QuestionKind kind_of(WebKitScriptDialogType type) {
@@ -50,10 +49,8 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
     const char* initial = webkit_script_dialog_prompt_get_default_text(dialog);
     question.default_text = initial ? initial : "";
   }
-  // A reference of ours, so the dialog outlives the signal; closing it lets the page go on.
-  // Not set, a confirm is false and a prompt null, as for a cancelled one.
-  webkit_script_dialog_ref(dialog);
-  ask_for(w, std::move(question), [dialog](const QuestionAnswer& given) {
+  auto apply = [dialog](const QuestionAnswer& given) {
+    // Not set, a confirm is false and a prompt null, as for a cancelled one.
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
       case WEBKIT_SCRIPT_DIALOG_CONFIRM:
       case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
@@ -64,6 +61,16 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
         break;
       default: break;
     }
+  };
+  // Answered within the signal, the dialog is WebKit's to close.
+  if (auto given = preset_for(w, question)) {
+    apply(*given);
+    return TRUE;
+  }
+  // A reference of ours, so the dialog outlives the signal; closing it lets the page go on.
+  webkit_script_dialog_ref(dialog);
+  ask_question(w.window, std::move(question), [dialog, apply](const QuestionAnswer& given) {
+    apply(given);
     webkit_script_dialog_close(dialog);
     webkit_script_dialog_unref(dialog);
   });
@@ -98,8 +105,13 @@ gboolean on_ask(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageR
   Question question;
   question.kind = message["kind"] == "confirm" ? QuestionKind::confirm : QuestionKind::notice;
   question.text = message["text"].get<std::string>();
+  if (auto given = preset_for(w, question)) {
+    answer_page(reply, given->accepted);
+    return TRUE;
+  }
   auto held = std::make_shared<reply_ptr>(webkit_script_message_reply_ref(reply));
-  ask_for(w, std::move(question), [held](const QuestionAnswer& given) { answer_page(held->get(), given.accepted); });
+  ask_question(w.window, std::move(question),
+               [held](const QuestionAnswer& given) { answer_page(held->get(), given.accepted); });
   return TRUE;
 }
 
