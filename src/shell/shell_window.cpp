@@ -125,7 +125,11 @@ void on_destroy(GtkWidget*, gpointer data) {
 }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) static_cast<ShellWindow*>(data)->shell->web_process_ended();
+  auto& w = *static_cast<ShellWindow*>(data);
+  // Until its new view has loaded the window has no page: work for the page waits for that
+  // load instead of going to a view that nothing answers in any more.
+  w.is_loaded = false;
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) w.shell->web_process_ended();
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

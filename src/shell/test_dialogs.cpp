@@ -66,6 +66,7 @@ struct DialogAnswers {
 };
 
 void TestControl::attach_view(ShellWindow& w) {
+  end_web_process_at_load(w);
   connect_signal(w.view, "run-file-chooser", DialogAnswers::on_file_chooser, this);
   set_preset_answer([this](const ShellWindow& w, const Question& question) {
     return DialogAnswers::preset(*this, w, question);
