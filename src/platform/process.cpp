@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/child_processes.hpp"
+
 extern char** environ;
 
 namespace pebblo {
@@ -36,7 +38,12 @@ result<void> spawn_detached(const std::string& program, const std::vector<std::s
   const int rc = search_path ? posix_spawnp(&pid, program.c_str(), &files.actions, nullptr, argv.data(), environ)
                              : posix_spawn(&pid, program.c_str(), &files.actions, nullptr, argv.data(), environ);
   if (rc != 0) return error{rc, std::strerror(rc)};
+  hand_over(pid);
   std::thread([pid] {
+    siginfo_t info{};
+    while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    forget_handed_over(pid);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
