@@ -8,9 +8,18 @@ import signal
 from pathlib import Path
 
 from case import LABELS, ProgramCase
-from control import ControlClosed, wait_until
+from control import ControlClosed, ControlError, ControlTimeout, wait_until
 
 LOADED = "return document.readyState === 'complete' && !!window.__pebbloKeySync;"
+
+
+def loaded(ctl, label: str) -> bool:
+    """Whether the window's page has loaded; a page that is being rebuilt answers only once its
+    new view has loaded, maybe after the request's own time."""
+    try:
+        return ctl.eval(label, LOADED, timeout=5)
+    except (ControlError, ControlTimeout):
+        return False
 
 
 def web_processes(program_pid: int) -> list[int]:
@@ -37,8 +46,9 @@ class TestWebProcess(ProgramCase):
         ctl.eval("settings", 'window.__pebbloKeySync.store.getState().addTodo("崩溃前的待办"); return true;')
         os.kill(before[0], signal.SIGKILL)
         wait_until(lambda: before[0] not in web_processes(program.pid), 10, message="the web process ended")
+        # The views come back after a pause; a page asked meanwhile answers once it has loaded.
         for label in LABELS:
-            wait_until(lambda: ctl.eval(label, LOADED, timeout=2), 30, interval=0.1, message=f"{label} loaded again")
+            wait_until(lambda: loaded(ctl, label), 30, interval=0.1, message=f"{label} loaded again")
         after = web_processes(program.pid)
         self.assertEqual(len(after), 1, after)
         self.assertNotEqual(after, before)
@@ -99,7 +109,9 @@ class TestRebuilds(ProgramCase):
 
     def test_the_pages_come_back_after_pauses_once_a_process_lives(self):
         program, ctl = self.launch(onboarded=True, pages=False, env={"PEBBLO_TEST_WEB_PROCESS_ENDS": "3"})
-        program.wait_pages(ctl, timeout=60)
+        wait_until(lambda: len(ends_at_load(program)) == 3, 60, message="three ends")
+        for label in LABELS:
+            wait_until(lambda: loaded(ctl, label), 60, interval=0.1, message=f"{label} loaded again")
         self.assertEqual(len(web_processes(program.pid)), 1)
         self.assertPausedAtLeast(program, [0.5, 1.0])
         self.assertEqual(ctl.open_questions(), [])
