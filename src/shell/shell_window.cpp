@@ -180,7 +180,7 @@ void GtkShell::create_view(ShellWindow& w, GtkWidget* top, WebKitWebView* relate
   if (m_allow_notifications)
     send_page_notifications(w.view, {m_context->identity.product_name, m_context->identity.identifier});
 #ifdef PEBBLO_TEST_BUILD
-  // First, so a test's preset answer is given before any box would open.
+  // First, so a test's answer to a file chooser is given before the chooser would open.
   if (m_test_control) m_test_control->attach_view(w);
 #endif
   ask_with_question_boxes(w);
