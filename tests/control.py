@@ -183,9 +183,10 @@ class Control:
         return self.request("questions")
 
     def open_questions(self) -> list[dict]:
-        """The question boxes open now, as their widgets show them: {"kind", "text", "title",
-        "buttons", "transientFor" (a window label), "modal", "xid"}. Needs no page, so it
-        answers while a box holds the pages' script."""
+        """The boxes open now, as their widgets show them: {"kind", "text", "title", "buttons",
+        "transientFor" (a window label), "modal", "xid"}; the pages' questions, and the
+        program's own error box (kind "error"). Needs no page, so it answers also while a
+        page's window.confirm holds the web process."""
         return self.request("open_questions")
 
 

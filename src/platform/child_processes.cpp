@@ -2,11 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace pebblo {
 namespace {
@@ -35,7 +40,81 @@ bool read_stat(const std::string& pid, Stat& out) {
   return true;
 }
 
+// Children of this process whose command name begins with `name_prefix`; with `ended`, also
+// those that have ended and wait to be reaped.
+std::vector<pid_t> list_children(std::string_view name_prefix, bool ended) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  const pid_t self = getpid();
+  while (dirent* entry = readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    Stat stat;
+    if (!read_stat(name, stat) || stat.ppid != self) continue;
+    if (!ended && (stat.state == 'Z' || stat.state == 'X')) continue;
+    if (std::string_view(stat.comm).substr(0, name_prefix.size()) != name_prefix) continue;
+    found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  closedir(proc);
+  return found;
+}
+
+std::mutex& handed_over_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::vector<pid_t>& handed_over() {
+  static std::vector<pid_t> children;
+  return children;
+}
+
+bool is_handed_over(pid_t child) {
+  std::lock_guard guard(handed_over_lock());
+  const auto& children = handed_over();
+  return std::find(children.begin(), children.end(), child) != children.end();
+}
+
+// Reaped here, or by whoever else waits for it (GLib's child watch does for WebKit's): either
+// way it is gone once waitpid has nothing more to say about it.
+bool is_reaped(pid_t child) {
+  const pid_t got = waitpid(child, nullptr, WNOHANG);
+  return got == child || (got < 0 && errno == ECHILD);
+}
+
 }  // namespace
+
+void hand_over(pid_t child) {
+  std::lock_guard guard(handed_over_lock());
+  handed_over().push_back(child);
+}
+
+void forget_handed_over(pid_t child) {
+  std::lock_guard guard(handed_over_lock());
+  auto& children = handed_over();
+  children.erase(std::remove(children.begin(), children.end(), child), children.end());
+}
+
+std::vector<pid_t> end_remaining_children(std::chrono::milliseconds reap_bound) {
+  std::vector<pid_t> ended;
+  for (pid_t child : running_children(""))
+    if (!is_handed_over(child) && kill(child, SIGKILL) == 0) ended.push_back(child);
+  // Reaped too, also those that ended before (one ended on the way out, whose reaper only
+  // runs with the main loop): a child left unreaped stays a zombie under an init that reaps
+  // nothing, as in many containers.
+  std::vector<pid_t> left = ended;
+  for (pid_t child : list_children("", true))
+    if (!is_handed_over(child) && std::find(left.begin(), left.end(), child) == left.end()) left.push_back(child);
+  // SIGKILL ends a stopped process too; the wait is only for the kernel to finish it.
+  const auto deadline = std::chrono::steady_clock::now() + reap_bound;
+  while (!left.empty()) {
+    left.erase(std::remove_if(left.begin(), left.end(), is_reaped), left.end());
+    if (left.empty() || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return ended;
+}
 
 std::optional<std::string> read_open_file(int fd) {
   std::string text;
@@ -52,22 +131,6 @@ std::optional<std::string> read_open_file(int fd) {
   }
 }
 
-std::vector<pid_t> running_children(std::string_view name_prefix) {
-  std::vector<pid_t> found;
-  DIR* proc = opendir("/proc");
-  if (!proc) return found;
-  const pid_t self = getpid();
-  while (dirent* entry = readdir(proc)) {
-    const std::string name = entry->d_name;
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    Stat stat;
-    if (!read_stat(name, stat) || stat.ppid != self) continue;
-    if (stat.state == 'Z' || stat.state == 'X') continue;
-    if (std::string_view(stat.comm).substr(0, name_prefix.size()) != name_prefix) continue;
-    found.push_back(static_cast<pid_t>(std::stol(name)));
-  }
-  closedir(proc);
-  return found;
-}
+std::vector<pid_t> running_children(std::string_view name_prefix) { return list_children(name_prefix, false); }
 
 }  // namespace pebblo

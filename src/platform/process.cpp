@@ -14,6 +14,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/child_processes.hpp"
+
 extern char** environ;
 
 namespace pebblo {
@@ -77,12 +79,17 @@ result<void> spawn_detached(const std::string& program, const std::vector<std::s
     _exit(127);
   }
   close(report[1]);
+  hand_over(pid);
   int code = 0;
   ssize_t got;
   while ((got = read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {
   }
   close(report[0]);
   std::thread([pid] {
+    siginfo_t info{};
+    while (waitid(P_PID, pid, &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    forget_handed_over(pid);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

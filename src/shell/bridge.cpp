@@ -23,15 +23,6 @@ constexpr const char* kDeliver = "const deliver = window.__PEBBLO_DELIVER__; if 
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// The answers' values are made in one context of the program's own that lives as long as the
-// program. The message's own context is WebKit's, which lets go of it after some idle seconds;
-// holding it across a slow command (a keyring that does not answer for ten seconds) made the
-// answer the last to let go, and tearing down its virtual machine there crashed the program.
-JSCContext* reply_context() {
-  static JSCContext* const context = jsc_context_new();
-  return context;
-}
-
 // Holds the page's pending promise until the program answers it. A call that is dropped
 // unanswered (a task that ends without replying) lets WebKit settle the promise with
 // `undefined`, which the page object turns into a rejection.
@@ -85,6 +76,14 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
 }
 
 }  // namespace
+
+// The message's own context is WebKit's, which lets go of it after some idle seconds; holding
+// it across a slow command (a keyring that does not answer for ten seconds) made the answer
+// the last to let go, and tearing down its virtual machine there crashed the program.
+JSCContext* reply_context() {
+  static JSCContext* const context = jsc_context_new();
+  return context;
+}
 
 std::string reply_envelope(const result<json>& reply) {
   json envelope = json::object();

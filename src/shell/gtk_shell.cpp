@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/child_processes.hpp"
 #include "platform/process.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/shortcuts.hpp"
@@ -18,6 +19,9 @@
 
 namespace pebblo::shell {
 namespace {
+
+// A SIGKILLed process is gone almost at once; the bound is for a kernel under heavy load.
+constexpr auto kChildReapBound = std::chrono::milliseconds(500);
 
 using feature_list_ptr = handle<WebKitFeatureList*, webkit_feature_list_unref>;
 
@@ -184,6 +188,9 @@ void GtkShell::quit(int code) {
     gtk_widget_destroy(GTK_WIDGET(w->window));
   }
   flush_web_storage();
+  // Nothing of the program outlives it: a WebKit process that is stuck or stopped would stay
+  // forever, holding its memory and the data folder's files.
+  end_remaining_children(kChildReapBound);
   // Task threads may still be waiting on the network; nothing of theirs needs to finish.
   std::fflush(nullptr);
   _exit(code);

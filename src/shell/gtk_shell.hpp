@@ -22,6 +22,7 @@
 #include "platform/platform.hpp"
 #include "platform/serial_worker.hpp"
 #include "shell/glib_handle.hpp"
+#include "shell/portable/rebuild_pace.hpp"
 
 namespace pebblo::shell {
 
@@ -46,7 +47,7 @@ struct ShellWindow {
   gobject_ptr<WebKitUserContentManager> content;
   bool is_above = false;
   bool is_loaded = false;
-  std::vector<std::function<void()>> when_loaded;  // run once the first page load has finished
+  std::vector<std::function<void()>> when_loaded;  // run once the page has loaded (again)
   bool is_closing = false;
   GdkWindowState state = GdkWindowState(0);
   std::optional<GdkPoint> last_position;  // of the last configure, to tell moves from resizes
@@ -168,6 +169,8 @@ class GtkShell final : public ShellBackend, public Platform {
   void create_view(ShellWindow& w, GtkWidget* top, WebKitWebView* related);
   // The shared web process has ended: every window gets a new view, all in one new process.
   void renew_views();
+  // The web process keeps ending: an error box, and the program's end once it is closed.
+  void give_up_on_pages();
   void apply_size_limits(ShellWindow& w, std::optional<GdkPoint> fixed_size);
   void close_now(const std::string& label);
   // The window that exists and is not being torn down, or an error naming the label.
@@ -193,6 +196,7 @@ class GtkShell final : public ShellBackend, public Platform {
   bool m_is_setup_done = false;
   bool m_is_quitting = false;
   bool m_is_renewing_views = false;
+  RebuildPace m_rebuild_pace;
   bool m_allow_notifications = false;
 
   std::unique_ptr<SingleInstance> m_single_instance;

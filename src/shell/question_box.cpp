@@ -1,17 +1,26 @@
 #include "shell/question_box.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include "shell/chinese_labels.hpp"
-#include "shell/gtk_shell.hpp"
+#include "shell/glib_handle.hpp"
 
 namespace pebblo::shell {
 namespace {
 
-// One box and the page's question it answers; lives from the box's creation to its end.
+// One box and the answer it owes; lives from the box's creation to its end.
 struct Asked {
-  WebKitScriptDialog* dialog;  // a reference of ours, so it outlives the signal
+  Question question;
+  AnswerQuestion answer;
   GtkWidget* entry = nullptr;  // a prompt's text field
+
+  void give(const QuestionAnswer& given) {
+    if (!answer) return;
+    auto once = std::move(answer);
+    answer = nullptr;
+    once(given);
+  }
 };
 
 std::vector<std::pair<GtkDialog*, Asked*>>& asked_boxes() {
@@ -21,30 +30,20 @@ std::vector<std::pair<GtkDialog*, Asked*>>& asked_boxes() {
 
 void on_response(GtkDialog* box, gint response, gpointer data) {
   auto* asked = static_cast<Asked*>(data);
-  const bool accept = response == GTK_RESPONSE_OK;
-  switch (webkit_script_dialog_get_dialog_type(asked->dialog)) {
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-      webkit_script_dialog_confirm_set_confirmed(asked->dialog, accept);
-      break;
-    case WEBKIT_SCRIPT_DIALOG_PROMPT:
-      // Not set, the page's prompt gets null, as for a cancelled one.
-      if (accept) webkit_script_dialog_prompt_set_text(asked->dialog, gtk_entry_get_text(GTK_ENTRY(asked->entry)));
-      break;
-    default: break;
-  }
+  QuestionAnswer given{response == GTK_RESPONSE_OK, std::nullopt};
+  if (given.accepted && asked->entry) given.text = gtk_entry_get_text(GTK_ENTRY(asked->entry));
+  asked->give(given);
   gtk_widget_destroy(GTK_WIDGET(box));
 }
 
 // Every way a box ends comes here: a button, Escape, the frame's close, or its window going
-// away. Unanswered, a confirm is false and a prompt null.
+// away. Unanswered, it is "取消".
 void on_destroy(GtkWidget* box, gpointer data) {
   auto* asked = static_cast<Asked*>(data);
   auto& boxes = asked_boxes();
   boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [box](const auto& b) { return GTK_WIDGET(b.first) == box; }),
               boxes.end());
-  webkit_script_dialog_close(asked->dialog);
-  webkit_script_dialog_unref(asked->dialog);
+  asked->give({});
   delete asked;
 }
 
@@ -59,30 +58,63 @@ void wrap_message(GtkMessageDialog* box) {
   g_list_free(children);
 }
 
-// The web process waits for the answer while the box is open; the program's own loop does
-// not, so the other windows and the tray stay usable meanwhile.
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-  auto& w = *static_cast<ShellWindow*>(data);
-  if (!w.window) return FALSE;
-  const auto kind = webkit_script_dialog_get_dialog_type(dialog);
-  const bool is_notice = kind == WEBKIT_SCRIPT_DIALOG_ALERT;
-  const char* message = webkit_script_dialog_get_message(dialog);
-  GtkWidget* box = gtk_message_dialog_new(w.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                          is_notice ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                          message ? message : "");
+// A modal window takes the input of every window in its window group, and windows without a
+// group of their own all share GTK's default one: the asking window gets a group of its own,
+// so its box holds it and nothing else.
+void hold_only(GtkWindow* window, GtkWindow* box) {
+  if (!gtk_window_has_group(window)) {
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, window);
+    g_object_unref(group);  // the window holds it
+  }
+  gtk_window_group_add_window(gtk_window_get_group(window), box);
+}
+
+GtkMessageType message_type(QuestionKind kind) {
+  switch (kind) {
+    case QuestionKind::notice: return GTK_MESSAGE_INFO;
+    case QuestionKind::error: return GTK_MESSAGE_ERROR;
+    default: return GTK_MESSAGE_QUESTION;
+  }
+}
+
+}  // namespace
+
+const char* question_kind_name(QuestionKind kind) {
+  switch (kind) {
+    case QuestionKind::notice: return "alert";
+    case QuestionKind::confirm: return "confirm";
+    case QuestionKind::prompt: return "prompt";
+    case QuestionKind::leave_page: return "beforeunload";
+    case QuestionKind::error: return "error";
+  }
+  return "alert";
+}
+
+void ask_question(GtkWindow* window, Question question, AnswerQuestion answer) {
+  const bool has_cancel = question.kind != QuestionKind::notice && question.kind != QuestionKind::error;
+  // An error box stands for the program, not for one window: it holds none of them.
+  const bool is_modal = window && question.kind != QuestionKind::error;
+  GtkWidget* box = gtk_message_dialog_new(
+      is_modal ? window : nullptr,
+      is_modal ? GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT) : GtkDialogFlags(0),
+      message_type(question.kind), GTK_BUTTONS_NONE, "%s", question.text.c_str());
+  if (!question.detail.empty())
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", question.detail.c_str());
   gtk_window_set_title(GTK_WINDOW(box), "Pebblo");
-  gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER_ON_PARENT);
-  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(box), TRUE);
+  gtk_window_set_position(GTK_WINDOW(box), is_modal ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(box), is_modal);
+  if (!is_modal) gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
+  if (is_modal) hold_only(window, GTK_WINDOW(box));
   wrap_message(GTK_MESSAGE_DIALOG(box));
-  if (!is_notice) gtk_dialog_add_button(GTK_DIALOG(box), "取消", GTK_RESPONSE_CANCEL);
+  if (has_cancel) gtk_dialog_add_button(GTK_DIALOG(box), "取消", GTK_RESPONSE_CANCEL);
   gtk_dialog_add_button(GTK_DIALOG(box), "确定", GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
 
-  auto* asked = new Asked{webkit_script_dialog_ref(dialog)};
-  if (kind == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+  auto* asked = new Asked{std::move(question), std::move(answer)};
+  if (asked->question.kind == QuestionKind::prompt) {
     asked->entry = gtk_entry_new();
-    const char* initial = webkit_script_dialog_prompt_get_default_text(dialog);
-    gtk_entry_set_text(GTK_ENTRY(asked->entry), initial ? initial : "");
+    gtk_entry_set_text(GTK_ENTRY(asked->entry), asked->question.default_text.c_str());
     gtk_entry_set_activates_default(GTK_ENTRY(asked->entry), TRUE);
     gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))), asked->entry);
   }
@@ -92,17 +124,11 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
   connect_signal(box, "destroy", on_destroy, asked);
   gtk_widget_show_all(box);
   gtk_window_present(GTK_WINDOW(box));
-  return TRUE;
 }
-
-}  // namespace
-
-void ask_with_question_boxes(ShellWindow& w) { connect_signal(w.view, "script-dialog", on_script_dialog, &w); }
 
 std::vector<OpenQuestion> open_questions() {
   std::vector<OpenQuestion> open;
-  for (const auto& [box, asked] : asked_boxes())
-    open.push_back({box, webkit_script_dialog_get_dialog_type(asked->dialog), webkit_script_dialog_get_message(asked->dialog)});
+  for (const auto& [box, asked] : asked_boxes()) open.push_back({box, asked->question.kind, asked->question.text});
   return open;
 }
 

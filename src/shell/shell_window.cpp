@@ -125,7 +125,11 @@ void on_destroy(GtkWidget*, gpointer data) {
 }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) static_cast<ShellWindow*>(data)->shell->web_process_ended();
+  auto& w = *static_cast<ShellWindow*>(data);
+  // Until its new view has loaded the window has no page: work for the page waits for that
+  // load instead of going to a view that nothing answers in any more.
+  w.is_loaded = false;
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) w.shell->web_process_ended();
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -176,7 +180,7 @@ void GtkShell::create_view(ShellWindow& w, GtkWidget* top, WebKitWebView* relate
   if (m_allow_notifications)
     send_page_notifications(w.view, {m_context->identity.product_name, m_context->identity.identifier});
 #ifdef PEBBLO_TEST_BUILD
-  // First, so a test's preset answer is given before any box would open.
+  // First, so a test's answer to a file chooser is given before the chooser would open.
   if (m_test_control) m_test_control->attach_view(w);
 #endif
   ask_with_question_boxes(w);
@@ -230,6 +234,7 @@ void GtkShell::create_window(const WindowSpec& spec) {
   if (m_test_control) m_test_control->attach(w);
 #endif
   connect_page_channel(w);
+  connect_question_channel(w);
   ShellWindow* first = nullptr;
   for (auto& other : m_windows)
     if (other->view) {

@@ -22,6 +22,9 @@ struct ShellWindow;
 // Makes a crash write its signal and a backtrace to standard error.
 void report_fatal_signals();
 
+// Ends the view's web process when a page starts to load, as often as the environment asks.
+void end_web_process_at_load(ShellWindow& w);
+
 class TestControl {
  public:
   // None when the variable is unset or the socket cannot be made (reported on stderr).

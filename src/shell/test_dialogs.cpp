@@ -12,15 +12,6 @@
 namespace pebblo::shell {
 
 struct DialogAnswers {
-  static const char* kind_of(WebKitScriptDialogType type) {
-    switch (type) {
-      case WEBKIT_SCRIPT_DIALOG_CONFIRM: return "confirm";
-      case WEBKIT_SCRIPT_DIALOG_PROMPT: return "prompt";
-      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: return "beforeunload";
-      default: return "alert";
-    }
-  }
-
   static json shown(GtkShell& shell) {
     json list = json::array();
     for (const auto& open : open_questions()) {
@@ -35,8 +26,8 @@ struct DialogAnswers {
           buttons.push_back(gtk_button_get_label(GTK_BUTTON(button)));
       GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(box));
       const char* title = gtk_window_get_title(box);
-      list.push_back(json{{"kind", kind_of(open.kind)},
-                          {"text", open.text ? open.text : ""},
+      list.push_back(json{{"kind", question_kind_name(open.kind)},
+                          {"text", open.text},
                           {"title", title ? title : ""},
                           {"buttons", std::move(buttons)},
                           {"transientFor", parent_label},
@@ -62,37 +53,24 @@ struct DialogAnswers {
     return TRUE;
   }
 
-  static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
-    auto& control = *static_cast<TestControl*>(data);
-    if (!control.m_question_answer) return FALSE;
-    const char* kind = "alert";
-    switch (webkit_script_dialog_get_dialog_type(dialog)) {
-      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-        kind = "confirm";
-        webkit_script_dialog_confirm_set_confirmed(dialog, *control.m_question_answer);
-        break;
-      case WEBKIT_SCRIPT_DIALOG_PROMPT:
-        kind = "prompt";
-        if (*control.m_question_answer)
-          webkit_script_dialog_prompt_set_text(dialog, webkit_script_dialog_prompt_get_default_text(dialog));
-        break;
-      case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-        kind = "beforeunload";
-        webkit_script_dialog_confirm_set_confirmed(dialog, *control.m_question_answer);
-        break;
-      default: break;
-    }
-    ShellWindow* w = control.m_shell.find(view);
-    const char* message = webkit_script_dialog_get_message(dialog);
+  // The test's answer for every question of the pages while one is given, recorded with its
+  // window; a prompt accepted keeps its default text.
+  static std::optional<QuestionAnswer> preset(TestControl& control, const ShellWindow& w, const Question& question) {
+    if (!control.m_question_answer) return std::nullopt;
     control.m_questions.push_back(
-        json{{"window", w ? w->spec.label : std::string()}, {"kind", kind}, {"text", message ? message : ""}});
-    return TRUE;
+        json{{"window", w.spec.label}, {"kind", question_kind_name(question.kind)}, {"text", question.text}});
+    QuestionAnswer given{*control.m_question_answer, std::nullopt};
+    if (given.accepted && question.kind == QuestionKind::prompt) given.text = question.default_text;
+    return given;
   }
 };
 
 void TestControl::attach_view(ShellWindow& w) {
+  end_web_process_at_load(w);
   connect_signal(w.view, "run-file-chooser", DialogAnswers::on_file_chooser, this);
-  connect_signal(w.view, "script-dialog", DialogAnswers::on_script_dialog, this);
+  set_preset_answer([this](const ShellWindow& w, const Question& question) {
+    return DialogAnswers::preset(*this, w, question);
+  });
   set_next_save_answer([this]() -> std::optional<SaveAnswer> {
     auto answer = std::move(m_next_save);
     m_next_save.reset();

@@ -1,5 +1,7 @@
 // One web context, one persistent website-data manager and one web process for all six pages:
 // one origin and one web storage, so a write in one window raises "storage" in the others.
+#include <signal.h>
+
 #include <chrono>
 #include <string_view>
 
@@ -19,6 +21,7 @@ using memory_pressure_ptr = handle<WebKitMemoryPressureSettings*, webkit_memory_
 namespace {
 
 constexpr auto kStorageWriteBound = std::chrono::seconds(5);
+constexpr auto kWebProcessShare = std::chrono::seconds(3);
 // Command names as the system shows them, cut to 15 bytes.
 constexpr std::string_view kWebProcessName = "WebKitWebProces";
 constexpr std::string_view kNetworkProcessName = "WebKitNetworkPr";
@@ -85,18 +88,21 @@ void GtkShell::flush_web_storage() {
   // by now), then the network process, which commits its storage when its connection to this
   // process closes, and that happens once nothing here holds the context or its data manager.
   // Bounded, so a stuck process cannot keep the program alive; a real write takes far less.
+  // A web process that is stuck keeps its share of the bound only: the network process has
+  // taken in what it sent before, and still gets the rest of the bound to commit it.
   // Only called on the way out: nothing iterates the loop after it returns.
-  const auto deadline = std::chrono::steady_clock::now() + kStorageWriteBound;
-  auto wait_for_end_of = [&](std::string_view process_name) {
+  const auto start = std::chrono::steady_clock::now();
+  auto wait_for_end_of = [&](std::string_view process_name, std::chrono::steady_clock::time_point deadline) {
     while (!running_children(process_name).empty() && std::chrono::steady_clock::now() < deadline) {
       while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
       g_usleep(5'000);
     }
   };
-  wait_for_end_of(kWebProcessName);
+  wait_for_end_of(kWebProcessName, start + kWebProcessShare);
+  for (pid_t stuck : running_children(kWebProcessName)) kill(stuck, SIGKILL);
   m_web_context.reset();
   m_data_manager.reset();
-  wait_for_end_of(kNetworkProcessName);
+  wait_for_end_of(kNetworkProcessName, start + kStorageWriteBound);
 }
 
 }  // namespace pebblo::shell

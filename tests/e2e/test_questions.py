@@ -1,13 +1,17 @@
 """The pages' confirm and alert as the desktop's own question boxes: titled "Pebblo", with
 "取消" and "确定", modal and transient for the window that asked; Escape is "取消", and the
-test control's answer_questions answers a box that is open."""
+test control's answer_questions answers a box that is open. A box holds only its own window:
+the pet takes clicks and the pages' timers run while another window asks."""
 
 from __future__ import annotations
 
 import subprocess
+import time
 
 from case import ProgramCase
 from control import js, wait_until
+from test_reminders import PATCH_STORE, NotifyCalls
+from test_settings import SettingsCase, press
 
 LONG = "导入会覆盖当前对话、待办和设置，确认继续？" + "https://example.com/" + "a" * 120 + " 结尾"
 
@@ -72,3 +76,47 @@ class TestQuestionBoxes(ProgramCase):
         self.assertEqual((box["title"], box["buttons"], box["transientFor"]), ("Pebblo", ["确定"], "settings"))
         self.wm_close(box["xid"])
         self.assertIsNone(self.answer(ctl, "settings"))
+
+
+PET_EXP = "return window.__pebbloKeySync.store.getState().petStats.exp;"
+RESET_PET_QUESTION = "确认重置养成数据？\n对话、待办和设置会保留。"
+
+
+class TestAQuestionHoldsOnlyItsWindow(SettingsCase):
+    def click_pet(self, ctl) -> None:
+        pet = ctl.window("pet")
+        x, y = pet["x"] + pet["width"] // 2, pet["y"] + pet["height"] // 2 - 10
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env=self.desktop.env(),
+                       check=True, timeout=15, capture_output=True)
+
+    def test_while_settings_asks_the_pet_takes_clicks_and_a_reminder_comes_on_time(self):
+        program, ctl = self.launch(onboarded=True)
+        self.open_settings(ctl)
+        self.act(ctl, "settings", press("💾数据与更新"), "the data page")
+        calls = NotifyCalls(self.desktop.env())
+        self.addCleanup(calls.stop)
+        [due] = ctl.eval("settings", PATCH_STORE.replace("TODOS", js([["问题开着时的提醒", 6000]])))
+        exp = ctl.eval("pet", PET_EXP)
+
+        self.act(ctl, "settings", press("重置"), "the reset button")
+        box = wait_until(lambda: next(iter(ctl.open_questions()), None), 10, message="the question box")
+        self.assertEqual({k: box[k] for k in ("kind", "text", "buttons", "transientFor", "modal")},
+                         {"kind": "confirm", "text": RESET_PET_QUESTION, "buttons": ["取消", "确定"],
+                          "transientFor": "settings", "modal": True})
+
+        self.click_pet(ctl)
+        wait_until(lambda: ctl.eval("pet", PET_EXP) > exp, 10, message="the pet took the click")
+        [call] = wait_until(lambda: calls.calls(), due / 1000 - time.time() + 15, message="the reminder")
+        self.assertEqual(call.body, "问题开着时的提醒")
+        self.assertNotEqual(ctl.open_questions(), [], "the question is still open")
+        self.assertLessEqual(call.at, due / 1000 + 1.0, "within 1 s of its time")
+
+        # Answered as before: "取消" changes nothing, "确定" resets the pet.
+        ctl.answer_questions(False)
+        wait_until(lambda: ctl.open_questions() == [], 10, message="the box closed")
+        self.assertGreater(ctl.eval("pet", PET_EXP), exp)
+        ctl.answer_questions(True)
+        self.act(ctl, "settings", press("重置"), "the reset button")
+        wait_until(lambda: ctl.eval("pet", PET_EXP) == 0, 10, message="the pet reset")
+        ctl.answer_questions(None)
+        self.assertEqual(ctl.questions(), [{"window": "settings", "kind": "confirm", "text": RESET_PET_QUESTION}])

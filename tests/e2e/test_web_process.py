@@ -1,13 +1,25 @@
-"""The six pages share one web process, also after it has crashed and the pages came back."""
+"""The six pages share one web process, also after it has crashed and the pages came back;
+rebuilds pause longer after each end in a row and give up with an error box when the process
+keeps ending; and a quit leaves none of WebKit's processes behind, a stopped one included."""
 
 import os
+import re
 import signal
 from pathlib import Path
 
 from case import LABELS, ProgramCase
-from control import wait_until
+from control import ControlClosed, ControlError, ControlTimeout, wait_until
 
 LOADED = "return document.readyState === 'complete' && !!window.__pebbloKeySync;"
+
+
+def loaded(ctl, label: str) -> bool:
+    """Whether the window's page has loaded; a page that is being rebuilt answers only once its
+    new view has loaded, maybe after the request's own time."""
+    try:
+        return ctl.eval(label, LOADED, timeout=5)
+    except (ControlError, ControlTimeout):
+        return False
 
 
 def web_processes(program_pid: int) -> list[int]:
@@ -34,8 +46,9 @@ class TestWebProcess(ProgramCase):
         ctl.eval("settings", 'window.__pebbloKeySync.store.getState().addTodo("崩溃前的待办"); return true;')
         os.kill(before[0], signal.SIGKILL)
         wait_until(lambda: before[0] not in web_processes(program.pid), 10, message="the web process ended")
+        # The views come back after a pause; a page asked meanwhile answers once it has loaded.
         for label in LABELS:
-            wait_until(lambda: ctl.eval(label, LOADED, timeout=2), 30, interval=0.1, message=f"{label} loaded again")
+            wait_until(lambda: loaded(ctl, label), 30, interval=0.1, message=f"{label} loaded again")
         after = web_processes(program.pid)
         self.assertEqual(len(after), 1, after)
         self.assertNotEqual(after, before)
@@ -43,3 +56,103 @@ class TestWebProcess(ProgramCase):
             self.assertEqual(ctl.eval(label, "return window.__pebbloKeySync.store.getState().todos.map((t) => t.text);"),
                              ["崩溃前的待办"], label)
 
+
+
+def ends_at_load(program) -> list[float]:
+    """When the pet's web process ended, from the test build's standard error, in seconds of
+    the monotonic clock."""
+    return [float(m.group(1)) for m in re.finditer(r"the pet.s web process ended, at ([\d.]+) s",
+                                                   program.stderr_text())]
+
+
+def children(program_pid: int) -> list[tuple[int, str]]:
+    """The program's children that have not ended, with their command names."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        if fields[0] not in ("Z", "X") and int(fields[1]) == program_pid:
+            found.append((int(entry.name), stat[stat.index("(") + 1:stat.rindex(")")]))
+    return found
+
+
+def storage_holds(program, text: str) -> bool:
+    """Whether the web storage files on disk hold `text` (WebKit stores values as UTF-16)."""
+    wanted = (text.encode("utf-16-le"), text.encode("utf-8"))
+    for path in program.app_data.rglob("*.localstorage*"):
+        try:
+            data = path.read_bytes()
+        except OSError:
+            continue
+        if any(w in data for w in wanted):
+            return True
+    return False
+
+
+class TestRebuilds(ProgramCase):
+    def pauses(self, program) -> list[float]:
+        ends = ends_at_load(program)
+        return [round(later - earlier, 3) for earlier, later in zip(ends, ends[1:])]
+
+    def assertPausedAtLeast(self, program, waits: list[float]):
+        # Each rebuild comes at least its wait after the end before it, and that end at or
+        # after the process's first load.
+        pauses = self.pauses(program)
+        self.assertEqual(len(pauses), len(waits), pauses)
+        for pause, wait in zip(pauses, waits):
+            self.assertGreaterEqual(pause, wait, pauses)
+
+    def test_the_pages_come_back_after_pauses_once_a_process_lives(self):
+        program, ctl = self.launch(onboarded=True, pages=False, env={"PEBBLO_TEST_WEB_PROCESS_ENDS": "3"})
+        wait_until(lambda: len(ends_at_load(program)) == 3, 60, message="three ends")
+        for label in LABELS:
+            wait_until(lambda: loaded(ctl, label), 60, interval=0.1, message=f"{label} loaded again")
+        self.assertEqual(len(web_processes(program.pid)), 1)
+        self.assertPausedAtLeast(program, [0.5, 1.0])
+        self.assertEqual(ctl.open_questions(), [])
+
+    def test_a_process_that_ends_at_every_start_is_given_up_with_an_error_box_and_a_failed_exit(self):
+        program, ctl = self.launch(onboarded=True, pages=False, env={"PEBBLO_TEST_WEB_PROCESS_ENDS": "always"})
+        [box] = wait_until(lambda: ctl.open_questions(), 60, message="the error box")
+        self.assertEqual({k: box[k] for k in ("kind", "text", "title", "buttons", "modal")},
+                         {"kind": "error", "text": "Pebblo 的窗口内容无法显示", "title": "Pebblo",
+                          "buttons": ["确定"], "modal": False})
+        self.assertPausedAtLeast(program, [0.5, 1.0, 2.0, 4.0])
+        self.assertEqual(web_processes(program.pid), [], "no sixth process")
+        self.assertIn("Pebblo：网页进程在一分钟内意外结束了 5 次，窗口内容不再重建", program.stderr_text())
+
+        try:
+            ctl.answer_questions(True)
+        except ControlClosed:
+            pass  # the program may be on its way out before the reply
+        self.assertEqual(program.wait_exit(15), 1, program.stderr_text())
+        self.assertEqual(len(ends_at_load(program)), 5)
+
+
+class TestNothingStaysBehind(ProgramCase):
+    def test_a_quit_with_a_stopped_web_or_network_process_ends_it_and_keeps_what_was_written(self):
+        for name in ("WebKitWebProces", "WebKitNetworkPr"):
+            with self.subTest(process=name):
+                program = self.new_program()
+                with self.running(program=program, onboarded=True) as (program, ctl):
+                    ctl.eval("settings", 'window.__pebbloKeySync.store.getState().addTodo("停住前的待办"); return true;')
+                    [stopped] = [pid for pid, comm in children(program.pid) if comm == name]
+                    if name == "WebKitNetworkPr":
+                        # A stopped network process takes in nothing more: what is on disk stays.
+                        wait_until(lambda: storage_holds(program, "停住前的待办"), 30, message="the write on disk")
+                    os.kill(stopped, signal.SIGSTOP)
+                    self.addCleanup(lambda pid=stopped: os.kill(pid, signal.SIGKILL) if Path(f"/proc/{pid}").exists() else None)
+                    ctl.quit()
+                    # Not wait_exit: that ends the program's process group, which would hide a
+                    # process the program left behind.
+                    self.assertEqual(program.proc.wait(timeout=15), 0, program.stderr_text())
+                    self.assertFalse(Path(f"/proc/{stopped}").exists(), f"{name} {stopped} outlived the program")
+                    self.assertEqual(children(program.pid), [])
+                with self.running(program=program, onboarded=True) as (program, ctl):
+                    todos = ctl.eval("pet", "return window.__pebbloKeySync.store.getState().todos.map((t) => t.text);")
+                    self.assertEqual(todos, ["停住前的待办"])

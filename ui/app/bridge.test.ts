@@ -1,12 +1,14 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
+  askToConfirm,
   holdEarlyEvents,
   invoke,
   isInApp,
   listen,
   releaseEarlyEvents,
   setBridgeForTests,
+  showNotice,
   type PebbloShell,
   type ShellEvent,
 } from "./bridge";
@@ -113,6 +115,46 @@ function broadcastingShell() {
   const count = (event: string) => listeners.get(event)?.size ?? 0;
   return { shell, emit, count };
 }
+
+describe("questions", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it("go to the shell's boxes in the program, and a refused or odd answer is a no", async () => {
+    const pageConfirm = vi.spyOn(window, "confirm");
+    const pageAlert = vi.spyOn(window, "alert");
+    const answers: Array<() => Promise<boolean>> = [
+      async () => true,
+      async () => false,
+      () => Promise.reject("提问被拒绝"),
+      async () => "true" as unknown as boolean,
+      () => Promise.reject("提问被拒绝"),
+    ];
+    const ask = vi.fn<NonNullable<PebbloShell["ask"]>>(() => answers.shift()!());
+    setBridgeForTests({ ...fakeShell().shell, ask });
+
+    const got = [];
+    for (let i = 0; i < 4; i++) got.push(await askToConfirm("删除当前会话？"));
+    expect(got).toEqual([true, false, false, false]);
+    await expect(showNotice("导入失败：文件无法读取")).resolves.toBeUndefined();
+    expect(ask.mock.calls.at(-1)).toEqual(["alert", "导入失败：文件无法读取"]);
+    expect(ask.mock.calls[0]).toEqual(["confirm", "删除当前会话？"]);
+    expect(pageConfirm).not.toHaveBeenCalled();
+    expect(pageAlert).not.toHaveBeenCalled();
+  });
+
+  it("use the page's own boxes in a plain browser or beside a shell that cannot ask", async () => {
+    for (const shell of [null, fakeShell().shell]) {
+      setBridgeForTests(shell);
+      const pageConfirm = vi.spyOn(window, "confirm").mockReturnValueOnce(true).mockReturnValueOnce(false);
+      const pageAlert = vi.spyOn(window, "alert").mockImplementation(() => {});
+      expect([await askToConfirm("确认清空所有长期记忆？"), await askToConfirm("删除当前会话？")]).toEqual([true, false]);
+      await showNotice("导出失败：无法读取");
+      expect(pageConfirm.mock.calls).toEqual([["确认清空所有长期记忆？"], ["删除当前会话？"]]);
+      expect(pageAlert.mock.calls).toEqual([["导出失败：无法读取"]]);
+      vi.restoreAllMocks();
+    }
+  });
+});
 
 describe("events sent before the view listens", () => {
   function started() {

@@ -15,6 +15,8 @@ export interface PebbloShell {
   /** Resolves with the JSON reply; rejects with the error text itself (a string). */
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (event: ShellEvent<any>) => void): Promise<UnlistenFn>;
+  /** A question ("confirm") or notice ("alert") in the desktop's own box; true for "确定". */
+  ask?(kind: "confirm" | "alert", text: string): Promise<boolean>;
 }
 
 declare global {
@@ -55,6 +57,34 @@ export function invoke<T = unknown>(name: string, args: Record<string, unknown> 
   } catch (reason) {
     return Promise.reject(errorText(reason));
   }
+}
+
+// The page's own window.confirm and window.alert stop the web process until they are
+// answered, and all six pages share that process: a reminder due meanwhile in another window
+// would wait for the answer. The shell's boxes answer through a promise instead. Outside the
+// shell (a plain browser, tests with a fake bridge) the page's own boxes serve.
+
+/** Asks the user; true for "确定". A box that is closed or cannot be shown is a "no". */
+export function askToConfirm(question: string): Promise<boolean> {
+  const ask = shell()?.ask;
+  if (!ask) return Promise.resolve(window.confirm(question));
+  return ask("confirm", question).then(
+    (answer) => answer === true,
+    () => false,
+  );
+}
+
+/** Tells the user something; settles once the box is closed. */
+export function showNotice(text: string): Promise<void> {
+  const ask = shell()?.ask;
+  if (!ask) {
+    window.alert(text);
+    return Promise.resolve();
+  }
+  return ask("alert", text).then(
+    () => undefined,
+    () => undefined,
+  );
 }
 
 // A window's view arrives a moment after its page (its code loads on demand). What the program

@@ -590,24 +590,53 @@ describe("window and session actions", () => {
     expect(shell.invoke.mock.calls.filter(([name]) => name === "window.start_dragging")).toHaveLength(1);
   });
 
-  it("clears and removes only after the user agrees", async () => {
-    const confirm = vi.spyOn(window, "confirm");
+  it("clears and removes only after the user agrees in the shell's box, which keeps the page running", async () => {
+    const pageConfirm = vi.spyOn(window, "confirm");
+    const shell = fakeShell();
     await show();
     wholeReply("答");
     await send("问");
-    confirm.mockReturnValueOnce(false);
+    shell.ask.mockResolvedValueOnce(false);
     fireEvent.click(screen.getByTitle("清空当前会话"));
+    await flush();
     expect(contents()).toEqual(["问", "答"]);
-    confirm.mockReturnValueOnce(true);
+
+    const answer = deferred<boolean>();
+    shell.ask.mockReturnValueOnce(answer.promise);
     fireEvent.click(screen.getByTitle("清空当前会话"));
-    expect(confirm).toHaveBeenLastCalledWith("清空当前会话的聊天记录？");
+    await flush();
+    expect(contents()).toEqual(["问", "答"]);
+    answer.resolve(true);
+    await flush();
     expect(contents()).toEqual([]);
 
     const before = state().activeSessionId;
-    confirm.mockReturnValueOnce(true);
+    shell.ask.mockResolvedValueOnce(true);
     fireEvent.click(screen.getByTitle("删除当前会话"));
-    expect(confirm).toHaveBeenLastCalledWith("删除当前会话？");
+    await flush();
     expect(state().sessions.some((s) => s.id === before)).toBe(false);
+    expect(shell.ask.mock.calls).toEqual([
+      ["confirm", "清空当前会话的聊天记录？"],
+      ["confirm", "清空当前会话的聊天记录？"],
+      ["confirm", "删除当前会话？"],
+    ]);
+    expect(pageConfirm).not.toHaveBeenCalled();
+  });
+
+  it("does not clear a reply that began while the question was open", async () => {
+    const shell = fakeShell();
+    await show();
+    wholeReply("答");
+    await send("问");
+    const answer = deferred<boolean>();
+    shell.ask.mockReturnValueOnce(answer.promise);
+    fireEvent.click(screen.getByTitle("清空当前会话"));
+    await flush();
+    act(() => useAppStore.setState({ isLoading: true }));
+    answer.resolve(true);
+    await flush();
+    expect(contents()).toEqual(["问", "答"]);
+    act(() => useAppStore.setState({ isLoading: false }));
   });
 
   it("copies through the clipboard, or the copy command where it is missing", async () => {

@@ -1,6 +1,6 @@
 // The dialog window: the conversation with the assistant and its four companion tabs.
 import { type KeyboardEvent, type MouseEvent, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
-import { invoke, isInApp } from "../app/bridge";
+import { askToConfirm, invoke, isInApp } from "../app/bridge";
 import { providerOf } from "../ai/providers";
 import { useAppStore } from "../state/store";
 import type { AppStore, DesktopControlMode } from "../state/types";
@@ -223,12 +223,14 @@ export function DialogWindow() {
   const current = currentSessionId({ activeSessionId, sessions });
   // A reply belongs to the session it was asked from; another session shown meanwhile stays as it is.
   const replyHere = streaming !== null && streaming.sessionId === current;
-  const clearCurrentChat = () => {
+  const clearCurrentChat = async () => {
     if (useAppStore.getState().isLoading || messages.length === 0) return;
-    if (window.confirm("清空当前会话的聊天记录？")) useAppStore.getState().clearMessages();
+    if (!(await askToConfirm("清空当前会话的聊天记录？"))) return;
+    // Other windows go on while the question is open: a reply begun meanwhile is not cut off.
+    if (!useAppStore.getState().isLoading) useAppStore.getState().clearMessages();
   };
-  const removeCurrentSession = () => {
-    if (current !== "" && window.confirm("删除当前会话？")) useAppStore.getState().removeSession(current);
+  const removeCurrentSession = async () => {
+    if (current !== "" && (await askToConfirm("删除当前会话？"))) useAppStore.getState().removeSession(current);
   };
 
   const needsKey = providerOf(settings.aiProvider).needsApiKey && (settings.apiKey ?? "").trim() === "";

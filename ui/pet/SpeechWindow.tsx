@@ -1,7 +1,7 @@
 // The speech bubble: the pet's current line, a one-line answer and up to three short exchanges.
 // It sizes its window to the content and closes itself after a quiet time.
 import { type KeyboardEvent, useCallback, useEffect, useRef, useState } from "react";
-import { invoke, isInApp, listen } from "../app/bridge";
+import { askToConfirm, invoke, isInApp, listen } from "../app/bridge";
 import { VoiceInputButton } from "../dialog/VoiceInputButton";
 import { newId } from "../state/values";
 import { answerSpeechInput } from "./speechSend";
@@ -149,8 +149,7 @@ export function SpeechWindow() {
     setExchanges((list) => withExchange(list, { id, prompt: text, reply: "", pending: true }));
     const show = (reply: string, pending: boolean) =>
       setExchanges((list) => list.map((e) => (e.id === id ? { ...e, reply, pending } : e)));
-    const confirm = async (question: string) => window.confirm(question);
-    void answerSpeechInput(text, { line, show, confirm }).finally(() => setBusy(false));
+    void answerSpeechInput(text, { line, show, confirm: askToConfirm }).finally(() => setBusy(false));
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {

@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { testConnection } from "../ai/entry";
 import { aiProviders, providerOf } from "../ai/providers";
+import { askToConfirm } from "../app/bridge";
 import { errorMessage, uniqueTrimmed } from "../dialog/attachments";
 import { SelectMenu } from "../dialog/SelectMenu";
 import { emitStoreUpdated, writeAllKeys } from "../state/keySync";
@@ -292,8 +293,8 @@ export function AiModelPage() {
                   type="button"
                   disabled={profiles.length <= 1}
                   style={{ ...plainButtonStyle, opacity: profiles.length <= 1 ? 0.45 : 1 }}
-                  onClick={() => {
-                    if (active && window.confirm("删除当前 AI 配置档案？")) removeAiProfile(active.id);
+                  onClick={async () => {
+                    if (active && (await askToConfirm("删除当前 AI 配置档案？"))) removeAiProfile(active.id);
                   }}
                 >
                   删除

@@ -1,7 +1,7 @@
 // "数据与更新": what this device stores, backup and restore, clean-up, the version line and
 // the update panel.
 import { useEffect, useRef, useState } from "react";
-import { invoke, isInApp } from "../app/bridge";
+import { askToConfirm, invoke, isInApp } from "../app/bridge";
 import { useAppStore } from "../state/store";
 import { exportBackup, importBackupFile, resetEverything } from "./dataActions";
 import { Badge, PageHeader, SectionCard, SettingRow } from "./kit";
@@ -73,7 +73,7 @@ export function DataPage({ showSavedTick }: SettingsPageProps) {
   const messageCount = inSessions === 0 ? messages.length : inSessions;
 
   const runCleanUp = async (action: (typeof cleanUps)[number]["action"], question: string) => {
-    if (!window.confirm(question)) return;
+    if (!(await askToConfirm(question))) return;
     const store = useAppStore.getState();
     if (action === "clear") store.clearMessages();
     else if (action === "clearAll") store.clearAllSessions();

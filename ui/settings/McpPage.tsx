@@ -1,3 +1,4 @@
+import { askToConfirm } from "../app/bridge";
 import { listCaps } from "../state/defaults";
 import { useAppStore } from "../state/store";
 import type { McpServer } from "../state/types";
@@ -25,8 +26,8 @@ export function McpPage() {
   const enabled = servers.filter((s) => s.status === "enabled").length;
 
   const add = () => editor.add({ id: newId(), name: "新 MCP 服务", command: "", args: "", status: "disabled" });
-  const remove = (server: McpServer) => {
-    if (window.confirm(`删除 MCP 服务「${server.name}」？`)) editor.remove(server.id);
+  const remove = async (server: McpServer) => {
+    if (await askToConfirm(`删除 MCP 服务「${server.name}」？`)) editor.remove(server.id);
   };
 
   return (

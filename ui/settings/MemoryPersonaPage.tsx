@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { memoryKindLabels } from "../ai/persona";
+import { askToConfirm } from "../app/bridge";
 import { SelectMenu } from "../dialog/SelectMenu";
 import { useAppStore } from "../state/store";
 import type { MemoryKind, Personality } from "../state/types";
@@ -210,8 +211,8 @@ export function MemoryPersonaPage() {
         <div style={{ display: "flex", justifyContent: "flex-end" }}>
           <button
             type="button"
-            onClick={() => {
-              if (window.confirm("确认清空所有长期记忆？")) clearMemories();
+            onClick={async () => {
+              if (await askToConfirm("确认清空所有长期记忆？")) clearMemories();
             }}
             style={{ ...plainButtonStyle, color: "#d94b35" }}
           >

@@ -1,6 +1,7 @@
 // "Skill": the eight built-in skills, and custom prompt-only skills written here or imported
 // from a file or a public GitHub/Gist link.
 import { type KeyboardEvent, useRef, useState } from "react";
+import { askToConfirm } from "../app/bridge";
 import { SelectMenu } from "../dialog/SelectMenu";
 import { useAppStore } from "../state/store";
 import { newId } from "../state/values";
@@ -165,8 +166,8 @@ export function SkillsPage() {
     });
   };
 
-  const remove = (skill: CustomSkill) => {
-    if (!window.confirm(`删除自定义技能「${skill.name}」？`)) return;
+  const remove = async (skill: CustomSkill) => {
+    if (!(await askToConfirm(`删除自定义技能「${skill.name}」？`))) return;
     updateSettings({ customSkills: current().filter((s) => s.id !== skill.id) });
     if (editingId === skill.id) endEditing();
   };

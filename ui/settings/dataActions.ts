@@ -1,6 +1,6 @@
-// The data page's actions: export, import and the reset. The questions are the web view's own
-// confirm dialogs; a dismissed one counts as declined.
-import { invoke, isInApp } from "../app/bridge";
+// The data page's actions: export, import and the reset. The questions are the shell's question
+// boxes; a dismissed one counts as declined.
+import { askToConfirm, invoke, isInApp, showNotice } from "../app/bridge";
 import { errorMessage } from "../dialog/attachments";
 import { deleteAllProfileKeys, loadAllKeys, rereadStore } from "../state/keySync";
 import { storedSettings, storeName } from "../state/persist";
@@ -21,13 +21,13 @@ import { importRefusal, notStoredText } from "./importCheck";
 
 export async function exportBackup(keepKeys: boolean): Promise<void> {
   if (keepKeys) {
-    if (!window.confirm(withKeysQuestion)) return;
+    if (!(await askToConfirm(withKeysQuestion))) return;
     // The keys are those this window holds: wait until they have been read, or "" goes out
     // for keys that are stored.
     try {
       await loadAllKeys();
     } catch (error) {
-      window.alert(`导出失败：${errorMessage(error)}`);
+      await showNotice(`导出失败：${errorMessage(error)}`);
       return;
     }
   }
@@ -75,30 +75,30 @@ async function showStoredAgain(before: AppSettings): Promise<void> {
 export async function importBackupFile(file: File): Promise<ImportOutcome> {
   const read = await readBackupFile(file);
   if ("failure" in read) {
-    window.alert(read.failure);
+    await showNotice(read.failure);
     return "failed";
   }
   const document = keepOnboardingDone(read.value, useAppStore.getState().settings.onboardingDone);
   // Told like a file that cannot be read: before the question, and nothing is applied.
   const refusal = importRefusal(useAppStore.getState(), document);
   if (refusal) {
-    window.alert(refusal);
+    await showNotice(refusal);
     return "failed";
   }
-  if (!window.confirm(importQuestion)) return "declined";
+  if (!(await askToConfirm(importQuestion))) return "declined";
   const store = useAppStore.getState();
   const before = store.settings;
   try {
     store.importBackup(document);
   } catch (error) {
     // Whatever the store met on the way: the window shows again what is stored.
-    window.alert(`导入失败：${errorMessage(error)}`);
+    await showNotice(`导入失败：${errorMessage(error)}`);
     await showStoredAgain(before);
     return "failed";
   }
   if (typeof read.value === "object" && read.value !== null && !importWasStored()) {
     // What the window shows must be what is stored.
-    window.alert(notStoredText(useAppStore.getState()));
+    await showNotice(notStoredText(useAppStore.getState()));
     await showStoredAgain(before);
     return "failed";
   }

@@ -1,7 +1,7 @@
 // Injected at document start into the top frame of every page of the app origin. Defines the
-// one object through which the page reaches the program: invoke(name, args) and
-// listen(event, handler). Each call travels as one JSON string, because a structured value
-// that cannot be cloned would leave WebKit's reply promise unsettled forever.
+// one object through which the page reaches the program: invoke(name, args),
+// listen(event, handler) and ask(kind, text). Each call travels as one JSON string, because a
+// structured value that cannot be cloned would leave WebKit's reply promise unsettled forever.
 (() => {
   "use strict";
   if (window.top !== window || window.__PEBBLO_SHELL__) return;
@@ -34,6 +34,19 @@
       (reason) => {
         throw textOf(reason);
       },
+    );
+  }
+
+  // A question or notice in the desktop's own box. Unlike the page's window.confirm, the
+  // answer settles a promise: the web process, which all pages share, goes on running the
+  // other pages meanwhile. True for "确定", false for anything else, a refusal included.
+  const questions = window.webkit.messageHandlers.pebbloAsk;
+  const askPost = questions ? questions.postMessage.bind(questions) : null;
+  function ask(kind, text) {
+    if (!askPost) return Promise.resolve(false);
+    return askPost(stringify({ kind: String(kind), text: String(text) })).then(
+      (answer) => answer === true,
+      () => false,
     );
   }
 
@@ -92,7 +105,7 @@
     for (const entry of [...set]) run(entry, { event, payload });
   }
 
-  const shell = Object.freeze({ invoke, listen });
+  const shell = Object.freeze({ invoke, listen, ask });
   Object.defineProperty(window, "__PEBBLO_SHELL__", { value: shell, enumerable: false, configurable: false, writable: false });
   Object.defineProperty(window, "__PEBBLO_DELIVER__", { value: deliver, enumerable: false, configurable: false, writable: false });
 

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include "platform/child_processes.hpp"
+#include "platform/process.hpp"
 
 namespace pebblo::testing {
 namespace {
@@ -59,6 +61,50 @@ TEST(ChildProcesses, AProcessFileWhoseProcessEndsBeforeItIsReadGivesNothingAndTh
   close(self);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->substr(0, std::to_string(getpid()).size() + 2), std::to_string(getpid()) + " (");
+}
+
+pid_t fork_pausing() {
+  const pid_t child = fork();
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  return child;
+}
+
+bool is_gone(pid_t child) { return waitpid(child, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+
+TEST(ChildProcesses, AtTheEndEveryChildEndsAStoppedOneTooButNotOneHandedOver) {
+  const pid_t running = fork_pausing();
+  const pid_t stopped = fork_pausing();
+  ASSERT_GT(running, 0);
+  ASSERT_GT(stopped, 0);
+  kill(stopped, SIGSTOP);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, stopped, &info, WSTOPPED | WNOWAIT), 0);
+  ASSERT_TRUE(spawn_detached("sleep", {"30"}, true));
+  pid_t handed = 0;
+  for (int i = 0; i < 500 && !handed; ++i) {
+    for (pid_t pid : running_children("sleep")) handed = pid;
+    if (!handed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(handed, 0);
+
+  auto ended = end_remaining_children(std::chrono::seconds(10));
+  std::sort(ended.begin(), ended.end());
+  std::vector<pid_t> expected{running, stopped};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ended, expected);
+  EXPECT_TRUE(is_gone(running));
+  EXPECT_TRUE(is_gone(stopped));
+  EXPECT_TRUE(has(running_children(""), handed));
+
+  kill(handed, SIGKILL);
+  for (int i = 0; i < 500 && has(running_children(""), handed); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Once it has ended it is forgotten, and nothing is left to end.
+  for (int i = 0; i < 500 && kill(handed, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(end_remaining_children(std::chrono::seconds(1)), std::vector<pid_t>{});
 }
 
 }  // namespace
