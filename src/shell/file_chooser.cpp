@@ -3,7 +3,6 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "shell/chinese_labels.hpp"
 #include "shell/glib_handle.hpp"
@@ -36,38 +35,14 @@ std::vector<std::pair<GtkDialog*, Choosing*>>& choosers() {
   return open;
 }
 
-// GTK 3 matches a pattern against the name as it is written, so ".json" has to take "X.JSON" too.
-std::string any_case_pattern(const std::string& extension) {
-  std::string pattern = "*";
-  for (unsigned char c : extension) {
-    if (std::isalpha(c) && c < 0x80) {
-      pattern += '[';
-      pattern += static_cast<char>(std::tolower(c));
-      pattern += static_cast<char>(std::toupper(c));
-      pattern += ']';
-    } else if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') {
-      pattern += '\\';
-      pattern += static_cast<char>(c);
-    } else {
-      pattern += static_cast<char>(c);
-    }
-  }
-  return pattern;
-}
-
-// The types the input accepts ("image/png", "image/*", ".json"); null when it takes any file.
+// The MIME types the input accepts ("image/png", "image/*"); WebKit passes on no file name
+// extensions. Null when the input takes any file.
 GtkFileFilter* accepted_files(WebKitFileChooserRequest* request) {
   const gchar* const* accepted = webkit_file_chooser_request_get_mime_types(request);
   if (!accepted || !accepted[0]) return nullptr;
   GtkFileFilter* filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, "支持的文件");
-  for (const gchar* const* a = accepted; *a; ++a) {
-    const std::string type = *a;
-    if (type.size() > 1 && type[0] == '.')
-      gtk_file_filter_add_pattern(filter, any_case_pattern(type).c_str());
-    else if (!type.empty())
-      gtk_file_filter_add_mime_type(filter, type.c_str());
-  }
+  for (const gchar* const* a = accepted; *a; ++a) gtk_file_filter_add_mime_type(filter, *a);
   return filter;
 }
 
