@@ -170,8 +170,15 @@ class Control:
         self.request("answer_save_dialog", path=path)
 
     def answer_file_chooser(self, paths: Optional[list[str]]) -> None:
-        """The next file chooser of a page picks `paths`, or is cancelled with None."""
+        """The next file chooser of a page picks `paths`, or is cancelled with None; a chooser
+        open at the time is answered with them instead."""
         self.request("answer_file_chooser", paths=paths)
+
+    def open_file_choosers(self) -> list[dict]:
+        """The file choosers open now, as their widgets show them: {"title", "buttons",
+        "filters" ([{"name", "rules": [[0, pattern] or [1, MIME type], …]}]), "multiple",
+        "transientFor" (a window label), "modal", "xid"}."""
+        return self.request("open_file_choosers")
 
     def answer_questions(self, accept: Optional[bool]) -> None:
         """Every confirm (and alert) of the pages is answered with `accept` and recorded, until

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "shell/bridge.hpp"
+#include "shell/file_chooser.hpp"
 #include "shell/gtk_shell.hpp"
 #include "shell/notifications.hpp"
 #include "shell/page_guard.hpp"
@@ -184,6 +185,7 @@ void GtkShell::create_view(ShellWindow& w, GtkWidget* top, WebKitWebView* relate
   if (m_test_control) m_test_control->attach_view(w);
 #endif
   ask_with_question_boxes(w);
+  choose_files_in_own_dialog(w);
   gtk_container_add(GTK_CONTAINER(top), view_widget);
   gtk_widget_show(view_widget);
 

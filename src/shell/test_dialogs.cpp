@@ -1,10 +1,12 @@
 // Test builds only: the answers a test gives for the next save dialog, the next file chooser,
 // and the pages' confirm and alert questions, whose texts are recorded; and what the question
-// boxes open now show, read from their widgets.
+// boxes and file choosers open now show, read from their widgets.
 #ifdef PEBBLO_TEST_BUILD
 #include <gdk/gdkx.h>
 
 #include "shell/downloads.hpp"
+#include "shell/file_chooser.hpp"
+#include "shell/glib_handle.hpp"
 #include "shell/gtk_shell.hpp"
 #include "shell/question_box.hpp"
 #include "shell/test_control.hpp"
@@ -12,27 +14,70 @@
 namespace pebblo::shell {
 
 struct DialogAnswers {
+  static std::string label_of(GtkShell& shell, GtkWindow* window) {
+    for (const auto& w : shell.windows())
+      if (window && w->window == window) return w->spec.label;
+    return {};
+  }
+
+  static json buttons_of(GtkDialog* dialog, std::initializer_list<gint> responses) {
+    json buttons = json::array();
+    for (gint response : responses)
+      if (GtkWidget* button = gtk_dialog_get_widget_for_response(dialog, response))
+        buttons.push_back(gtk_button_get_label(GTK_BUTTON(button)));
+    return buttons;
+  }
+
+  // What every open box and chooser shows of itself.
+  static json window_facts(GtkShell& shell, GtkWindow* window) {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    const char* title = gtk_window_get_title(window);
+    return json{{"title", title ? title : ""},
+                {"transientFor", label_of(shell, gtk_window_get_transient_for(window))},
+                {"modal", static_cast<bool>(gtk_window_get_modal(window))},
+                {"xid", surface ? static_cast<std::uint64_t>(gdk_x11_window_get_xid(surface)) : 0}};
+  }
+
   static json shown(GtkShell& shell) {
     json list = json::array();
     for (const auto& open : open_questions()) {
-      GtkWindow* box = GTK_WINDOW(open.box);
-      GtkWindow* parent = gtk_window_get_transient_for(box);
-      std::string parent_label;
-      for (const auto& w : shell.windows())
-        if (parent && w->window == parent) parent_label = w->spec.label;
-      json buttons = json::array();
-      for (gint response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK})
-        if (GtkWidget* button = gtk_dialog_get_widget_for_response(open.box, response))
-          buttons.push_back(gtk_button_get_label(GTK_BUTTON(button)));
-      GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(box));
-      const char* title = gtk_window_get_title(box);
-      list.push_back(json{{"kind", question_kind_name(open.kind)},
-                          {"text", open.text},
-                          {"title", title ? title : ""},
-                          {"buttons", std::move(buttons)},
-                          {"transientFor", parent_label},
-                          {"modal", static_cast<bool>(gtk_window_get_modal(box))},
-                          {"xid", surface ? static_cast<std::uint64_t>(gdk_x11_window_get_xid(surface)) : 0}});
+      json facts = window_facts(shell, GTK_WINDOW(open.box));
+      facts["kind"] = question_kind_name(open.kind);
+      facts["text"] = open.text;
+      facts["buttons"] = buttons_of(open.box, {GTK_RESPONSE_CANCEL, GTK_RESPONSE_OK});
+      list.push_back(std::move(facts));
+    }
+    return list;
+  }
+
+  // Each filter as its name and rules: [kind, text] with kind 0 a name pattern, 1 a MIME type.
+  static json filters_of(GtkFileChooser* chooser) {
+    json list = json::array();
+    GSList* filters = gtk_file_chooser_list_filters(chooser);
+    for (GSList* f = filters; f; f = f->next) {
+      gvariant_ptr shown(g_variant_ref_sink(gtk_file_filter_to_gvariant(GTK_FILE_FILTER(f->data))));
+      const gchar* name = nullptr;
+      GVariantIter* rules = nullptr;
+      g_variant_get(shown.get(), "(&sa(us))", &name, &rules);
+      json parts = json::array();
+      guint32 kind = 0;
+      const gchar* text = nullptr;
+      while (g_variant_iter_next(rules, "(u&s)", &kind, &text)) parts.push_back(json::array({kind, text}));
+      g_variant_iter_free(rules);
+      list.push_back(json{{"name", name ? name : ""}, {"rules", std::move(parts)}});
+    }
+    g_slist_free(filters);
+    return list;
+  }
+
+  static json choosers_shown(GtkShell& shell) {
+    json list = json::array();
+    for (GtkDialog* dialog : open_file_choosers()) {
+      json facts = window_facts(shell, GTK_WINDOW(dialog));
+      facts["buttons"] = buttons_of(dialog, {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT});
+      facts["filters"] = filters_of(GTK_FILE_CHOOSER(dialog));
+      facts["multiple"] = static_cast<bool>(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(dialog)));
+      list.push_back(std::move(facts));
     }
     return list;
   }
@@ -87,16 +132,20 @@ std::optional<result<json>> TestControl::dialog_request(const std::string& op, c
   }
   if (op == "answer_file_chooser") {
     const json paths = request.contains("paths") ? request["paths"] : json(nullptr);
-    if (paths.is_null()) {
-      m_next_files = std::optional<std::vector<std::string>>();
-      return result<json>(json(nullptr));
+    std::optional<std::vector<std::string>> files;
+    if (!paths.is_null()) {
+      const auto bad = result<json>(error{0, "paths must be a list of texts or null"});
+      if (!paths.is_array()) return bad;
+      files.emplace();
+      for (const auto& p : paths) {
+        if (!p.is_string()) return bad;
+        files->push_back(p.get<std::string>());
+      }
     }
-    const auto bad = result<json>(error{0, "paths must be a list of texts or null"});
-    if (!paths.is_array()) return bad;
-    std::vector<std::string> files;
-    for (const auto& p : paths) {
-      if (!p.is_string()) return bad;
-      files.push_back(p.get<std::string>());
+    // A chooser already open takes the answer, as its buttons would give it.
+    if (auto open = open_file_choosers(); !open.empty()) {
+      answer_file_chooser(open.front(), files);
+      return result<json>(json(nullptr));
     }
     m_next_files = std::move(files);
     return result<json>(json(nullptr));
@@ -111,6 +160,7 @@ std::optional<result<json>> TestControl::dialog_request(const std::string& op, c
     return result<json>(json(nullptr));
   }
   if (op == "open_questions") return result<json>(DialogAnswers::shown(m_shell));
+  if (op == "open_file_choosers") return result<json>(DialogAnswers::choosers_shown(m_shell));
   if (op == "questions") {
     json asked = std::move(m_questions);
     m_questions = json::array();

@@ -1,6 +1,7 @@
 // The dialog window: the conversation with the assistant and its four companion tabs.
 import { type KeyboardEvent, type MouseEvent, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { askToConfirm, invoke, isInApp } from "../app/bridge";
+import { textFontFamily } from "../app/textFont";
 import { providerOf } from "../ai/providers";
 import { useAppStore } from "../state/store";
 import type { AppStore, DesktopControlMode } from "../state/types";
@@ -252,8 +253,8 @@ export function DialogWindow() {
         borderRadius: 18,
         border: "1px solid rgba(0,0,0,0.09)",
         boxShadow: "0 8px 40px rgba(0,0,0,0.14)",
-        // The emoji face first: the mood badge and the messages' emoji in colour (app/global.css).
-        fontFamily: '"Pebblo Emoji", -apple-system, "PingFang SC", sans-serif',
+        // The mood badge and the messages' emoji in colour, the text at its own weight.
+        fontFamily: textFontFamily,
       }}
     >
       <style>{dialogStyleSheet}</style>

@@ -1,9 +1,7 @@
 import type { CSSProperties } from "react";
+import { textFontFamily } from "../app/textFont";
 
 export const speechColor = "#534AB7";
-
-// Emoji in colour: the page's emoji face (app/global.css) first, then the text font.
-const emojiFace = "Pebblo Emoji";
 
 export const speechSheet = `
 @keyframes speechPop { from { opacity: 0; transform: translateX(-6px) scale(0.97); } to { opacity: 1; transform: translateX(0) scale(1); } }
@@ -33,7 +31,7 @@ export const card: CSSProperties = {
   background: "linear-gradient(180deg, rgba(255,255,255,0.98), rgba(247,249,255,0.96))",
   fontSize: 12,
   lineHeight: 1.6,
-  fontFamily: `"${emojiFace}", -apple-system, "PingFang SC", sans-serif`,
+  fontFamily: textFontFamily,
   color: "#2b2d3a",
   boxShadow: "none",
   animation: "speechPop 0.18s ease",

@@ -7,6 +7,7 @@ import { parseTimeExpression } from "./timeExpression";
 import { TodoRow } from "./TodoRow";
 import { useRowsInReach } from "./useRowsInReach";
 import { colorWithAlpha } from "../app/colorAlpha";
+import { textFontFamily } from "../app/textFont";
 
 type Filter = "all" | "active" | "done";
 
@@ -111,7 +112,7 @@ export function TodoPanel() {
   };
 
   return (
-    <div data-testid="todo-panel" style={{ fontFamily: '"Pebblo Emoji", -apple-system, "PingFang SC", sans-serif' }}>
+    <div data-testid="todo-panel" style={{ fontFamily: textFontFamily }}>
       <style>{timeFieldSheet}</style>
       <div style={{ display: "flex", alignItems: "center", marginBottom: 12 }}>
         <span style={{ fontSize: 13, fontWeight: 600, color: ink }}>待办事项</span>
