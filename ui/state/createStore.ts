@@ -4,6 +4,7 @@ import { bindActions } from "./actions";
 import { copyDefaultSettings, makeChatState, makePetStats, makePomodoro } from "./factories";
 import { merge, migrate, nestsTooDeep, partialize, storeName, storeVersion } from "./persist";
 import { createStoreStorage, type WebStorage } from "./storage";
+import type { SetAside } from "./unreadableCopy";
 import { createStorageProblems, type StorageProblems } from "./storageProblem";
 import type { AppState, AppStore, PersistedState } from "./types";
 
@@ -26,19 +27,31 @@ export interface StoreOptions {
   /** Opens the shared web storage; may throw or give nothing, and the store then lives in memory. */
   storage: () => WebStorage | null | undefined;
   problems?: StorageProblems;
+  /** Copies a stored value that cannot be read to a file beside the data (the program does). */
+  setAside?: SetAside;
 }
 
 /** One window's store; hydrates from web storage synchronously before it returns. */
-export function createAppStore({ storage: open, problems = createStorageProblems() }: StoreOptions) {
-  const storage = createStoreStorage(open, problems);
+export function createAppStore({ storage: open, problems = createStorageProblems(), setAside }: StoreOptions) {
   let read: () => AppStore | undefined = () => undefined;
+  let write: (state: AppStore) => void = () => {};
+  const storage = createStoreStorage(open, problems, {
+    setAside,
+    rewrite: () => {
+      const state = read();
+      if (state) write(state);
+    },
+  });
   let settingsTakenOver = 0;
   let created = false;
   let repair = false;
+  let startFresh = () => {};
   const hook = create<AppStore>()(
     persist<AppStore, [], [], PersistedState>(
       (set, get) => {
         read = get;
+        write = (state) => storage.setItem(storeName, { state: partialize(state), version: storeVersion });
+        startFresh = () => set((state) => ({ settings: { ...state.settings, onboardingDone: true } }));
         const catchUp = (state: AppStore): AppStore => {
           const stored = storage.catchUp(partialize(state));
           if (!stored) return state;
@@ -68,8 +81,15 @@ export function createAppStore({ storage: open, problems = createStorageProblems
         },
         migrate,
         onRehydrateStorage: () => (hydrated) => {
-          const state = hydrated ?? read();
-          if (state && repair) storage.setItem(storeName, { state: partialize(state), version: storeVersion });
+          if (storage.takeUnreadable() && !created) {
+            // What could not be read goes to its file; the windows start from the defaults, and
+            // with the onboarding counted as done, since someone used the program before: the
+            // pet is drawn and reminders run instead of a window that stays empty for good. The
+            // change is written like any other, after the value went aside.
+            startFresh();
+          }
+          const state = read() ?? hydrated;
+          if (state && repair) write(state);
           created = true;
           repair = false;
           if (state) storage.markSynced(partialize(state));

@@ -8,7 +8,7 @@ export interface StorageEventLike {
 
 /**
  * One origin's web storage shared by several windows, as a browser keeps it:
- * a write of a changed value raises a storage event in every other window,
+ * a write of a changed value (or a removal) raises a storage event in every other window,
  * later, as a task; a write of the same value raises none.
  */
 export class SharedStorage {
@@ -26,9 +26,7 @@ export class SharedStorage {
     return {
       getItem: (key) => this.values.get(key) ?? null,
       setItem: (key, value) => this.set(id, key, String(value)),
-      removeItem: (key) => {
-        this.values.delete(key);
-      },
+      removeItem: (key) => this.remove(id, key),
     };
   }
 
@@ -36,6 +34,23 @@ export class SharedStorage {
     let total = 0;
     for (const [k, v] of this.values) if (k !== except) total += k.length + v.length;
     return total;
+  }
+
+  private remove(from: number, key: string) {
+    const oldValue = this.values.get(key) ?? null;
+    this.values.delete(key);
+    if (oldValue !== null) this.announce(from, { key, oldValue, newValue: null });
+  }
+
+  private announce(from: number, event: StorageEventLike) {
+    for (const [id, listener] of this.listeners) {
+      if (id === from) continue;
+      this.pending++;
+      setTimeout(() => {
+        this.pending--;
+        listener(event);
+      }, 0);
+    }
   }
 
   private set(from: number, key: string, value: string) {
@@ -46,14 +61,7 @@ export class SharedStorage {
     this.values.set(key, value);
     this.writes.push({ window: from, key, value });
     if (oldValue === value) return;
-    for (const [id, listener] of this.listeners) {
-      if (id === from) continue;
-      this.pending++;
-      setTimeout(() => {
-        this.pending--;
-        listener({ key, oldValue, newValue: value });
-      }, 0);
-    }
+    this.announce(from, { key, oldValue, newValue: value });
   }
 
   get eventsPending(): number {

@@ -3,6 +3,7 @@ import { createAppStore, type AppStoreHook } from "../createStore";
 import { rereadStore } from "../keySync";
 import { createStorageProblems, type StorageProblems } from "../storageProblem";
 import type { WebStorage } from "../storage";
+import type { SetAside } from "../unreadableCopy";
 import { SharedStorage, type StorageEventLike } from "./fakeStorage";
 
 /** Ids and clock made predictable, so stored texts can be compared whole. */
@@ -22,7 +23,7 @@ export interface TestWindow {
 }
 
 /** A window of the program: its own store over the shared storage, re-reading on every storage event. */
-export function openWindow(disk: SharedStorage): TestWindow {
+export function openWindow(disk: SharedStorage, { setAside }: { setAside?: SetAside } = {}): TestWindow {
   const problems = createStorageProblems();
   const rereads: StorageEventLike[] = [];
   const win: Partial<TestWindow> = { problems, rereads };
@@ -30,7 +31,7 @@ export function openWindow(disk: SharedStorage): TestWindow {
     rereads.push(event);
     void rereadStore(win.store!);
   });
-  win.store = createAppStore({ storage: () => win.storage, problems });
+  win.store = createAppStore({ storage: () => win.storage, problems, setAside });
   return win as TestWindow;
 }
 
