@@ -1,5 +1,6 @@
 #include "main/commands/command.hpp"
 #include "platform/data_folder_check.hpp"
+#include "platform/unreadable_store.hpp"
 
 namespace pebblo {
 
@@ -26,6 +27,18 @@ result<json> check_data_folder(Context& ctx, const Args& args) {
   auto state = inspect_data_folder(*folder, *folder / kWebDataFolder / kWebStorageFolder);
   if (!state.problem) return json{{"notice", nullptr}, {"problem", nullptr}};
   return json{{"notice", state.notice}, {"problem", problem_name(*state.problem)}};
+}
+
+// The pages found a stored value they cannot read; before they start over it goes to a file
+// beside the data, whole, readable by the user alone. The reply names the file.
+result<json> keep_unreadable_store(Context& ctx, const Args& args) {
+  auto text = args.get<std::string>("text");
+  if (!text) return text.error();
+  auto folder = ctx.platform.app_data_dir();
+  if (!folder) return error{0, "没有数据文件夹，无法另存无法读取的数据"};
+  auto path = set_aside_unreadable_store(*folder, *text);
+  if (!path) return path.error();
+  return json{{"path", path->string()}};
 }
 
 }  // namespace pebblo
