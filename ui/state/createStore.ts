@@ -2,10 +2,12 @@ import { create } from "zustand";
 import { persist } from "zustand/middleware";
 import { bindActions } from "./actions";
 import { copyDefaultSettings, makeChatState, makePetStats, makePomodoro } from "./factories";
+import { applyChanges, type FieldChange } from "./changeOps";
 import { merge, migrate, nestsTooDeep, partialize, storeName, storeVersion } from "./persist";
+import { fieldsOf, stateOf } from "./storedText";
 import { createStoreStorage, type WebStorage } from "./storage";
 import type { SetAside } from "./unreadableCopy";
-import { createStorageProblems, type StorageProblems } from "./storageProblem";
+import { createStorageProblems, type ProblemChannel, type StorageProblems } from "./storageProblem";
 import type { AppState, AppStore, PersistedState } from "./types";
 
 export function initialState(): AppState {
@@ -29,18 +31,34 @@ export interface StoreOptions {
   problems?: StorageProblems;
   /** Copies a stored value that cannot be read to a file beside the data (the program does). */
   setAside?: SetAside;
+  /** Carries each write's changes to the other windows while web storage cannot keep them. */
+  changes?: ProblemChannel;
 }
 
 /** One window's store; hydrates from web storage synchronously before it returns. */
-export function createAppStore({ storage: open, problems = createStorageProblems(), setAside }: StoreOptions) {
+export function createAppStore({ storage: open, problems = createStorageProblems(), setAside, changes }: StoreOptions) {
   let read: () => AppStore | undefined = () => undefined;
   let write: (state: AppStore) => void = () => {};
+  let setState: (next: (state: AppStore) => AppStore) => void = () => {};
+  let catchUpNow: (state: AppStore) => AppStore = (state) => state;
   const storage = createStoreStorage(open, problems, {
     setAside,
     rewrite: () => {
       const state = read();
       if (state) write(state);
     },
+    share: changes ? (list) => changes.postMessage({ changes: list }) : undefined,
+  });
+  changes?.addEventListener("message", ({ data }) => {
+    const list = (data as { changes?: unknown } | null)?.changes;
+    if (!Array.isArray(list)) return;
+    setState((state) => {
+      const laid = stateOf(applyChanges(fieldsOf(partialize(state)), list as FieldChange[]));
+      const next = merge(laid, state);
+      // Heard from the other window: nothing of it is told back.
+      storage.tookShared(partialize(next));
+      return next;
+    });
   });
   let settingsTakenOver = 0;
   let created = false;
@@ -50,6 +68,7 @@ export function createAppStore({ storage: open, problems = createStorageProblems
     persist<AppStore, [], [], PersistedState>(
       (set, get) => {
         read = get;
+        setState = (next) => set(next(get()), true);
         write = (state) => storage.setItem(storeName, { state: partialize(state), version: storeVersion });
         startFresh = () => set((state) => ({ settings: { ...state.settings, onboardingDone: true } }));
         const catchUp = (state: AppStore): AppStore => {
@@ -59,6 +78,7 @@ export function createAppStore({ storage: open, problems = createStorageProblems
           if (next.settings !== state.settings) settingsTakenOver++;
           return next;
         };
+        catchUpNow = catchUp;
         const actions = bindActions(set, catchUp);
         const { factoryReset, importBackup } = actions;
         // Everything else refuses to write over a stored value it could not keep; these two are
@@ -103,7 +123,28 @@ export function createAppStore({ storage: open, problems = createStorageProblems
      * arrived; the key sync reloads the keys for those as it does for a re-read that changed them.
      */
     settingsTakenOver: () => settingsTakenOver,
+    /** The data folder cannot keep writes (on) or can again (off): see `StoreStorage.setOutage`. */
+    storageOutage(on: boolean) {
+      const state = read();
+      if (!state) return;
+      const was = storage.setOutage(on, partialize(state));
+      if (was && !on) storeAgain();
+    },
+    /**
+     * Web storage lost what it had not written out yet (its process ended). In two steps, each
+     * taken by every window before the next begins: all take what storage holds now as the
+     * base, then each lays its own state over what is stored then, so no window's newer
+     * changes are taken for older ones.
+     */
+    storageBack(step: "rebase" | "store") {
+      if (step === "rebase") storage.rebase();
+      else storeAgain();
+    },
   });
+
+  function storeAgain() {
+    setState((state) => catchUpNow(state));
+  }
 }
 
 export type AppStoreHook = ReturnType<typeof createAppStore>;

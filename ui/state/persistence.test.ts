@@ -6,7 +6,7 @@ import { cutNote } from "./fitQuota";
 import { unreadableCopyKey, unreadableKey } from "./storage";
 import { createStorageProblems, type StorageProblemKind } from "./storageProblem";
 import { settle } from "./testing/fakeStorage";
-import { openWindow, predictable, SharedStorage } from "./testing/window";
+import { channelEnds, openWindow, predictable, SharedStorage } from "./testing/window";
 
 const key = "pebblo-store";
 const v5 = readFileSync(new URL("./testing/fixtures/store-v5.json", import.meta.url), "utf8").trim();
@@ -461,7 +461,7 @@ describe("two windows writing", () => {
     for (const win of windows) expect(texts(win.store.getState().todos)).toEqual(added);
   });
 
-  it("a change that could not be stored waits for the next write, and gives way where another window changed the field", async () => {
+  it("a change that could not be stored waits for the next write, and holds beside another window's change of the list", async () => {
     const disk = new SharedStorage();
     const a = openWindow(disk);
     const b = openWindow(disk);
@@ -476,9 +476,75 @@ describe("two windows writing", () => {
     a.store.getState().tickPomodoro();
     await settle(disk);
     const stored = JSON.parse(disk.values.get(key)!).state;
-    // A's unstored city was left alone by B and is written now; its unstored to-do list lost to B's stored one.
-    expect([texts(stored.todos), stored.settings.city]).toEqual([["已保存", "B 的"], "没存下的城市".repeat(4)]);
-    for (const win of [a, b]) expect(texts(win.store.getState().todos)).toEqual(["已保存", "B 的"]);
+    // A's unstored city was left alone by B and is written now; its unstored to-do goes in beside B's.
+    const both = ["已保存", "没存下".repeat(10), "B 的"];
+    expect([texts(stored.todos), stored.settings.city]).toEqual([both, "没存下的城市".repeat(4)]);
+    for (const win of [a, b]) expect(texts(win.store.getState().todos)).toEqual(both);
+  });
+});
+
+describe("a web storage that lost or refused writes", () => {
+  const texts = (list: { text: string }[]) => list.map((t) => t.text);
+  const heldTodos = (win: ReturnType<typeof openWindow>) => texts(win.store.getState().todos);
+
+  it("windows lay their newer changes back over a storage that came back without its last writes", async () => {
+    const disk = new SharedStorage();
+    const [a, b, c] = [openWindow(disk), openWindow(disk), openWindow(disk)];
+    a.store.getState().addTodo("落盘的");
+    a.store.getState().addTodo("后来删掉的");
+    await settle(disk);
+    const onDisk = new Map(disk.values);
+    // The last writes, each window hearing of the others' only as far as its own actions read them.
+    const removed = b.store.getState().todos[1].id;
+    b.store.getState().removeTodo(removed);
+    b.store.getState().addTodo("B 的");
+    c.store.getState().addTodo("C 的");
+    a.store.getState().toggleTodo(a.store.getState().todos[0].id);
+    // Storage comes back with what it had on disk, and no window is told by storage itself.
+    disk.values.clear();
+    for (const [k, v] of onDisk) disk.values.set(k, v);
+
+    for (const win of [a, b, c]) win.store.storageBack("rebase");
+    for (const win of [a, b, c]) win.store.storageBack("store");
+    await settle(disk);
+    const stored = JSON.parse(disk.values.get(key)!).state.todos;
+    expect(texts(stored)).toEqual(["落盘的", "B 的", "C 的"]);
+    expect(stored[0].done).toBe(true);
+    for (const win of [a, b, c]) expect(heldTodos(win)).toEqual(["落盘的", "B 的", "C 的"]);
+  });
+
+  it("while the folder refuses writes, windows share their changes and store the agreed state once it takes them", async () => {
+    const disk = new SharedStorage();
+    const line = channelEnds(3);
+    const wins = line.ends.map((changes) => openWindow(disk, { changes }));
+    const [settings, pet, dialog] = wins;
+    settings.store.getState().addTodo("之前的");
+    await settle(disk);
+    disk.forgetsWrites = true;
+    for (const win of wins) win.store.storageOutage(true);
+
+    settings.store.getState().addTodo("设置里加的");
+    // Two at once, before either has heard of the other.
+    pet.store.getState().addTodo("宠物加的");
+    dialog.store.getState().addTodo("对话里加的");
+    dialog.store.getState().updateSettings({ city: "杭州" });
+    // A re-read (another window's save broadcast) finds nothing in storage to take.
+    await rereadStore(pet.store);
+    await vi.waitFor(() => expect(line.pending()).toBe(0));
+    // Two added at once may stand in either order; every window holds all of them.
+    const all = ["之前的", "宠物加的", "对话里加的", "设置里加的"].sort();
+    for (const win of wins) {
+      expect(heldTodos(win).sort()).toEqual(all);
+      expect(win.store.getState().settings.city).toBe("杭州");
+    }
+
+    disk.forgetsWrites = false;
+    for (const win of wins) win.store.storageOutage(false);
+    await settle(disk);
+    const stored = texts(JSON.parse(disk.values.get(key)!).state.todos);
+    expect([...stored].sort()).toEqual(all);
+    for (const win of wins) expect(heldTodos(win)).toEqual(stored);
+    expect(line.pending()).toBe(0);
   });
 });
 

@@ -9,6 +9,7 @@
 // published as storage problems and the state in memory stays as it is.
 
 import type { PersistStorage, StorageValue } from "zustand/middleware";
+import { diffFields, mergeRecordLists, type FieldChange } from "./changeOps";
 import { fitQuota, imagesLeft } from "./fitQuota";
 import { storeName, storeVersion, storedFields } from "./persist";
 import type { StorageProblems } from "./storageProblem";
@@ -41,6 +42,20 @@ export interface StoreStorage extends PersistStorage<PersistedState> {
   replacingWhole<T>(action: () => T): T;
   /** Whether the last read found a stored value it could not read; the finding is taken. */
   takeUnreadable(): boolean;
+  /**
+   * Web storage came back after losing writes (its process ended) or after refusing them: what
+   * it holds now is the base this window's state is laid over at its next catch-up, as
+   * changes of this window, not as another window's newer value.
+   */
+  rebase(): void;
+  /**
+   * While the data folder cannot keep writes, web storage forgets them and tells the other
+   * windows nothing, so it is no place to read another window's changes from: each write's
+   * changes go to `share` instead, and reads take nothing. Returns whether one was on.
+   */
+  setOutage(on: boolean, state: PersistedState): boolean;
+  /** Another window's changes were laid over this window's stored projection `state`. */
+  tookShared(state: PersistedState): void;
 }
 
 export interface StoreStorageOptions {
@@ -48,6 +63,8 @@ export interface StoreStorageOptions {
   setAside?: SetAside;
   /** Writes the window's state again: a value that blocked its writes has reached its file. */
   rewrite?: () => void;
+  /** Tells the other windows of this window's changes while web storage cannot. */
+  share?: (changes: FieldChange[]) => void;
 }
 
 /** Our changed fields over the fresh ones; unchanged fields keep what is stored. */
@@ -93,13 +110,16 @@ function guarded<T>(step: () => T | null): T | null {
 export function createStoreStorage(
   open: () => WebStorage | null | undefined,
   problems: StorageProblems,
-  { setAside, rewrite }: StoreStorageOptions = {},
+  { setAside, rewrite, share }: StoreStorageOptions = {},
 ): StoreStorage {
   let web: WebStorage | null | undefined;
   let known: { raw: string; blob: Blob } | null = null;
   let synced: Fields | null = null;
   let replacing = false;
   let foundUnreadable = false;
+  let outage = false;
+  // What the other windows have heard of this window's state during an outage.
+  let told: Fields = new Map();
   const unreadable = createUnreadableKeeper(problems, setAside, () => rewrite?.());
 
   function storage(): WebStorage | null {
@@ -141,6 +161,7 @@ export function createStoreStorage(
   return {
     getItem(name) {
       const s = storage();
+      if (outage) return null;
       const raw = s ? readRaw(s, name) : null;
       if (s) unreadable.showCopy(s);
       if (raw === null) return null;
@@ -157,6 +178,11 @@ export function createStoreStorage(
       const s = storage();
       if (!s) return;
       const ours = fieldsOf(value.state);
+      if (outage) {
+        const changes = diffFields(told, ours);
+        told = ours;
+        if (changes.length > 0) share?.(changes);
+      }
       const raw = readRaw(s, name);
       const fresh = raw === null ? null : blobOf(raw);
       if (raw !== null && !fresh && !unreadable.keep(s, raw) && !replacing) return;
@@ -190,6 +216,7 @@ export function createStoreStorage(
     },
 
     catchUp(state) {
+      if (outage) return null;
       const s = storage();
       const raw = s ? readRaw(s, storeName) : null;
       if (raw === null || (known && known.raw === raw)) return null;
@@ -209,12 +236,14 @@ export function createStoreStorage(
           // Changed here, left alone there: ours still waits for a write that takes it.
           if (mine !== undefined) taken.set(field, mine);
           if (was !== undefined) shared.set(field, was);
-        } else {
-          // Where both changed a field, the stored change stands: ours was never stored.
-          if (stored !== undefined) {
-            taken.set(field, stored);
-            shared.set(field, stored);
-          }
+        } else if (unstored && stored !== undefined) {
+          // Both changed it: a list of records takes ours record by record over the stored
+          // one; any other field keeps the stored change, as ours was never stored.
+          taken.set(field, mergeRecordLists(field, was, mine, stored));
+          shared.set(field, stored);
+        } else if (stored !== undefined) {
+          taken.set(field, stored);
+          shared.set(field, stored);
         }
       }
       synced = shared;
@@ -231,6 +260,27 @@ export function createStoreStorage(
 
     markSynced(state) {
       synced = fieldsOf(state);
+    },
+
+    rebase() {
+      const s = storage();
+      const raw = s ? readRaw(s, storeName) : null;
+      const blob = raw === null ? null : parseBlob(raw);
+      synced = blob && isCurrent(blob) ? fieldsOf(blob.state) : new Map();
+      known = null;
+    },
+
+    setOutage(on, state) {
+      const was = outage;
+      if (on && !outage) told = fieldsOf(state);
+      outage = on;
+      // Storage kept nothing of the outage: what it holds is the base the state goes over.
+      if (was && !on) this.rebase();
+      return was;
+    },
+
+    tookShared(state) {
+      told = fieldsOf(state);
     },
 
     takeUnreadable() {

@@ -1,4 +1,4 @@
-import { invoke, isInApp } from "../app/bridge";
+import { invoke, isInApp, listen } from "../app/bridge";
 import { createAppStore } from "./createStore";
 import { storageProblems } from "./storageProblem";
 
@@ -13,13 +13,27 @@ async function setAside(text: string): Promise<string> {
   return reply.path;
 }
 
-if (isInApp() && typeof BroadcastChannel !== "undefined") {
-  storageProblems.share?.(new BroadcastChannel("pebblo-storage-problems"));
+// The windows' own line to each other, beside web storage: it carries what web storage could
+// not keep (a notice of a write too large, the changes made while the data folder refuses writes).
+function channel(name: string): BroadcastChannel | undefined {
+  return isInApp() && typeof BroadcastChannel !== "undefined" ? new BroadcastChannel(name) : undefined;
 }
+
+const problemChannel = channel("pebblo-storage-problems");
+if (problemChannel) storageProblems.share?.(problemChannel);
 
 /** This window's copy of the client store. */
 export const useAppStore = createAppStore({
   storage: browserStorage,
   problems: storageProblems,
   setAside: isInApp() ? setAside : undefined,
+  changes: channel("pebblo-store-changes"),
 });
+
+// The program tells when WebKit's storage process ended and a new one took over: what that one
+// read from disk misses the last writes, which every window still holds.
+if (isInApp()) {
+  listen<{ step?: unknown }>("web-storage-back", ({ payload }) => {
+    if (payload?.step === "rebase" || payload?.step === "store") useAppStore.storageBack(payload.step);
+  }).catch((error: unknown) => console.error("监听 web-storage-back 失败:", error));
+}

@@ -19,6 +19,11 @@ export class SharedStorage {
   private nextWindow = 0;
   /** Largest total of key and value lengths it holds, like a browser's quota. */
   quota = Infinity;
+  /**
+   * Takes writes without keeping them and tells no other window, as WebKit's storage does
+   * while its data folder refuses them.
+   */
+  forgetsWrites = false;
 
   window(onEvent?: (e: StorageEventLike) => void): WebStorage {
     const id = this.nextWindow++;
@@ -57,6 +62,7 @@ export class SharedStorage {
     if (this.used(key) + key.length + value.length > this.quota) {
       throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
     }
+    if (this.forgetsWrites) return;
     const oldValue = this.values.get(key) ?? null;
     this.values.set(key, value);
     this.writes.push({ window: from, key, value });
