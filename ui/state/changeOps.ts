@@ -77,7 +77,7 @@ export function applyChanges(fields: Fields, changes: FieldChange[]): Fields {
 /** A list both sides changed from `base`: their list with our record changes laid over it. */
 export function mergeRecordLists(field: StoredField, base: unknown, ours: unknown, theirs: unknown): unknown {
   if (!recordLists.has(field)) return theirs;
-  const changes = diffFields(new Map([[field, base]]), new Map([[field, ours]]));
+  const changes = diffFields(new Map([[field, base ?? []]]), new Map([[field, ours]]));
   if (changes.some((c) => c.whole)) return theirs;
   return applyChanges(new Map([[field, theirs]]), changes).get(field);
 }

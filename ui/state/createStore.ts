@@ -130,14 +130,10 @@ export function createAppStore({ storage: open, problems = createStorageProblems
       const was = storage.setOutage(on, partialize(state));
       if (was && !on) storeAgain();
     },
-    /**
-     * Web storage lost what it had not written out yet (its process ended). In two steps, each
-     * taken by every window before the next begins: all take what storage holds now as the
-     * base, then each lays its own state over what is stored then, so no window's newer
-     * changes are taken for older ones.
-     */
-    storageBack(step: "rebase" | "store") {
-      if (step === "rebase") storage.rebase();
+    /** Web storage lost what it had not written out yet (its process ended): see `replayOwnChanges`. */
+    storageBack() {
+      const replayed = storage.replayOwnChanges();
+      if (replayed) setState((state) => merge(replayed, state));
       else storeAgain();
     },
   });

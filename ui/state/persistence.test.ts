@@ -491,26 +491,30 @@ describe("a web storage that lost or refused writes", () => {
     const disk = new SharedStorage();
     const [a, b, c] = [openWindow(disk), openWindow(disk), openWindow(disk)];
     a.store.getState().addTodo("落盘的");
-    a.store.getState().addTodo("后来删掉的");
+    a.store.getState().addTodo("删掉的");
+    await settle(disk);
+    b.store.getState().removeTodo(b.store.getState().todos[1].id);
     await settle(disk);
     const onDisk = new Map(disk.values);
     // The last writes, each window hearing of the others' only as far as its own actions read them.
-    const removed = b.store.getState().todos[1].id;
-    b.store.getState().removeTodo(removed);
     b.store.getState().addTodo("B 的");
+    b.store.getState().addTodo("B 随后删的");
+    b.store.getState().removeTodo(b.store.getState().todos.at(-1)!.id);
     c.store.getState().addTodo("C 的");
     a.store.getState().toggleTodo(a.store.getState().todos[0].id);
-    // Storage comes back with what it had on disk, and no window is told by storage itself.
+    // Storage comes back with what it had on disk, and no window is told by storage itself; one
+    // window writes before the program's word arrives, over what it reads.
     disk.values.clear();
     for (const [k, v] of onDisk) disk.values.set(k, v);
+    c.store.getState().addTodo("回来后加的");
 
-    for (const win of [a, b, c]) win.store.storageBack("rebase");
-    for (const win of [a, b, c]) win.store.storageBack("store");
+    for (const win of [a, b, c]) win.store.storageBack();
     await settle(disk);
     const stored = JSON.parse(disk.values.get(key)!).state.todos;
-    expect(texts(stored)).toEqual(["落盘的", "B 的", "C 的"]);
-    expect(stored[0].done).toBe(true);
-    for (const win of [a, b, c]) expect(heldTodos(win)).toEqual(["落盘的", "B 的", "C 的"]);
+    const all = ["落盘的", "B 的", "C 的", "回来后加的"];
+    expect(texts(stored).sort()).toEqual([...all].sort());
+    expect(stored.find((t: { text: string }) => t.text === "落盘的").done).toBe(true);
+    for (const win of [a, b, c]) expect(heldTodos(win)).toEqual(texts(stored));
   });
 
   it("while the folder refuses writes, windows share their changes and store the agreed state once it takes them", async () => {

@@ -9,7 +9,8 @@
 // published as storage problems and the state in memory stays as it is.
 
 import type { PersistStorage, StorageValue } from "zustand/middleware";
-import { diffFields, mergeRecordLists, type FieldChange } from "./changeOps";
+import { applyChanges, diffFields, mergeRecordLists, type FieldChange } from "./changeOps";
+import { createChangeJournal } from "./changeJournal";
 import { fitQuota, imagesLeft } from "./fitQuota";
 import { storeName, storeVersion, storedFields } from "./persist";
 import type { StorageProblems } from "./storageProblem";
@@ -43,11 +44,16 @@ export interface StoreStorage extends PersistStorage<PersistedState> {
   /** Whether the last read found a stored value it could not read; the finding is taken. */
   takeUnreadable(): boolean;
   /**
-   * Web storage came back after losing writes (its process ended) or after refusing them: what
-   * it holds now is the base this window's state is laid over at its next catch-up, as
-   * changes of this window, not as another window's newer value.
+   * Web storage takes writes again after refusing them: at the next catch-up this window's
+   * state is laid over what storage holds now as this window's change, not taken for newer.
    */
   rebase(): void;
+  /**
+   * Web storage came back without its last writes (its process ended), and what it holds may
+   * already carry writes made since: the stored value with this window's own changes of the
+   * last moments laid over it again, or null when nothing is stored or readable.
+   */
+  replayOwnChanges(): PersistedState | null;
   /**
    * While the data folder cannot keep writes, web storage forgets them and tells the other
    * windows nothing, so it is no place to read another window's changes from: each write's
@@ -120,6 +126,7 @@ export function createStoreStorage(
   let outage = false;
   // What the other windows have heard of this window's state during an outage.
   let told: Fields = new Map();
+  const ownChanges = createChangeJournal();
   const unreadable = createUnreadableKeeper(problems, setAside, () => rewrite?.());
 
   function storage(): WebStorage | null {
@@ -178,6 +185,8 @@ export function createStoreStorage(
       const s = storage();
       if (!s) return;
       const ours = fieldsOf(value.state);
+      // What this window changed: a catch-up has made the stored fields it took its base.
+      if (synced) ownChanges.add(diffFields(synced, ours));
       if (outage) {
         const changes = diffFields(told, ours);
         told = ours;
@@ -268,6 +277,19 @@ export function createStoreStorage(
       const blob = raw === null ? null : parseBlob(raw);
       synced = blob && isCurrent(blob) ? fieldsOf(blob.state) : new Map();
       known = null;
+    },
+
+    replayOwnChanges() {
+      const s = storage();
+      const raw = s ? readRaw(s, storeName) : null;
+      const blob = raw === null ? null : parseBlob(raw);
+      if (!blob || !isCurrent(blob)) return null;
+      const stored = fieldsOf(blob.state);
+      let fields = stored;
+      for (const entry of ownChanges.recent()) fields = applyChanges(fields, entry);
+      synced = stored;
+      known = null;
+      return stateOf(fields) as unknown as PersistedState;
     },
 
     setOutage(on, state) {

@@ -33,7 +33,5 @@ export const useAppStore = createAppStore({
 // The program tells when WebKit's storage process ended and a new one took over: what that one
 // read from disk misses the last writes, which every window still holds.
 if (isInApp()) {
-  listen<{ step?: unknown }>("web-storage-back", ({ payload }) => {
-    if (payload?.step === "rebase" || payload?.step === "store") useAppStore.storageBack(payload.step);
-  }).catch((error: unknown) => console.error("监听 web-storage-back 失败:", error));
+  listen("web-storage-back", () => useAppStore.storageBack()).catch((error: unknown) => console.error("监听 web-storage-back 失败:", error));
 }
