@@ -22,14 +22,18 @@ function idsOf(list: unknown): Map<string, Dict> | null {
   return ids;
 }
 
-/** The steps from `before` to `after`, for the fields that differ. */
-export function diffFields(before: Fields, after: Fields): FieldChange[] {
+/**
+ * The steps from `before` to `after`, for the fields that differ. `sameRecords` tells records
+ * apart by identity alone, for states of one window: its records are never changed in place,
+ * so a record that is not the same object is a new one, and no text is made for it.
+ */
+export function diffFields(before: Fields, after: Fields, sameRecords = false): FieldChange[] {
   const changes: FieldChange[] = [];
   const fields = new Set([...before.keys(), ...after.keys()]);
   for (const field of fields) {
     const was = before.get(field);
     const now = after.get(field);
-    if (sameValue(was, now)) continue;
+    if (sameRecords ? was === now : sameValue(was, now)) continue;
     const wasIds = recordLists.has(field) ? idsOf(was) : null;
     const nowIds = wasIds ? idsOf(now) : null;
     if (!wasIds || !nowIds) {
@@ -39,7 +43,7 @@ export function diffFields(before: Fields, after: Fields): FieldChange[] {
     const upsert: [number, Dict][] = [];
     (now as Dict[]).forEach((record, index) => {
       const old = wasIds.get(record.id as string);
-      if (!old || !sameValue(old, record)) upsert.push([index, record]);
+      if (!old || (sameRecords ? old !== record : !sameValue(old, record))) upsert.push([index, record]);
     });
     const remove = [...wasIds.keys()].filter((id) => !nowIds.has(id));
     changes.push({ field, whole: false, upsert, remove });

@@ -188,7 +188,7 @@ export function createStoreStorage(
       // What this window changed: a catch-up has made the stored fields it took its base.
       if (synced) ownChanges.add(diffFields(synced, ours));
       if (outage) {
-        const changes = diffFields(told, ours);
+        const changes = diffFields(told, ours, true);
         told = ours;
         if (changes.length > 0) share?.(changes);
       }
