@@ -10,6 +10,7 @@ from case import LABELS, ProgramCase
 from control import wait_until
 
 ADD_TODO = 'window.__pebbloKeySync.store.getState().addTodo(TEXT); return true;'
+ONBOARDED = "window.__pebbloKeySync.store.getState().updateSettings({ onboardingDone: true }); return true;"
 ADD_DUE_TODO = 'window.__pebbloKeySync.store.getState().addTodo(TEXT, Date.now() + 3000); return true;'
 HELD_TODOS = "return window.__pebbloKeySync.store.getState().todos.map((t) => t.text);"
 STORED_TODOS = """
@@ -103,6 +104,14 @@ class TestDataFolder(ProgramCase):
         program = self.new_program()
         self.mount(program.app_data, "16m")
         program.create_marker()
+        # Used before: the stored state says the onboarding is done.
+        program, ctl = self.launch(program=program)
+        ctl.eval("settings", ONBOARDED)
+        ctl.eval("settings", ADD_TODO.replace("TEXT", '"之前的"'))
+        ctl.quit()
+        self.assertEqual(program.wait_exit(15), 0, program.stderr_text())
+        ctl.close()
+        program.stop()
         subprocess.run(["mount", "-o", "remount,ro", str(program.app_data)], check=True)
         program, ctl = self.launch(program=program)
         self.expect_notice(ctl, "只读")
@@ -112,7 +121,7 @@ class TestDataFolder(ProgramCase):
         wait_until(lambda: "设置里加的提醒" in ctl.eval("pet", HELD_TODOS), 10, message="the pet holds the to-do")
         wait_until(lambda: any(c.body == "设置里加的提醒" for c in calls.calls()), 20,
                    message="the reminder of the to-do added in settings")
-        added = ["设置里加的提醒"]
+        added = ["之前的", "设置里加的提醒"]
         for n in range(20):
             for label in ("settings", "dialog", "pet"):
                 text = f"{label} {n}"
