@@ -64,6 +64,8 @@ export function createAppStore({ storage: open, problems = createStorageProblems
   let created = false;
   let repair = false;
   let startFresh = () => {};
+  // Nothing was stored when this window started.
+  let startedEmpty = false;
   const hook = create<AppStore>()(
     persist<AppStore, [], [], PersistedState>(
       (set, get) => {
@@ -101,6 +103,7 @@ export function createAppStore({ storage: open, problems = createStorageProblems
         },
         migrate,
         onRehydrateStorage: () => (hydrated) => {
+          if (!created) startedEmpty = storage.foundNothing();
           if (storage.takeUnreadable() && !created) {
             // What could not be read goes to its file; the windows start from the defaults, and
             // with the onboarding counted as done, since someone used the program before: the
@@ -124,11 +127,14 @@ export function createAppStore({ storage: open, problems = createStorageProblems
      */
     settingsTakenOver: () => settingsTakenOver,
     /** The data folder cannot keep writes (on) or can again (off): see `StoreStorage.setOutage`. */
-    storageOutage(on: boolean) {
+    storageOutage(on: boolean, onboarded = false) {
       const state = read();
       if (!state) return;
       const was = storage.setOutage(on, partialize(state));
       if (was && !on) storeAgain();
+      // A folder WebKit cannot write to can give a window nothing of what it held: the program's
+      // marker still says the onboarding was done, so the pet is drawn and reminders run.
+      if (on && onboarded && startedEmpty && !state.settings.onboardingDone) startFresh();
     },
     /** Web storage lost what it had not written out yet (its process ended): see `replayOwnChanges`. */
     storageBack() {

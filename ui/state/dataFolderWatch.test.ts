@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { folderCheckInterval, watchDataFolder, type DataFolderReply } from "./dataFolderWatch";
 import { createStorageProblems, storageProblemTexts } from "./storageProblem";
 
-const full: DataFolderReply = { notice: "存储空间不足：数据所在的磁盘只剩 1.0 MB，之后的更改可能无法保存。", problem: "full" };
+const full: DataFolderReply = { notice: "存储空间不足：数据所在的磁盘只剩 1.0 MB，之后的更改可能无法保存。", problem: "full", onboarded: true };
 const fine: DataFolderReply = { notice: null, problem: null };
 
 function setup(replies: DataFolderReply[]) {
@@ -40,7 +40,7 @@ describe("watchDataFolder", () => {
     expect(problems.current()).toBeNull();
     expect(check).toHaveBeenCalledTimes(3);
     // The store is told each answer: it shares changes over its own line while the folder fails.
-    expect(outage.mock.calls).toEqual([[true], [true], [false]]);
+    expect(outage.mock.calls).toEqual([[true, true], [true, true], [false, false]]);
     // A passing folder is not looked at again without a write.
     await vi.advanceTimersByTimeAsync(10 * folderCheckInterval);
     expect(check).toHaveBeenCalledTimes(3);

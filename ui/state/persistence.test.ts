@@ -517,6 +517,18 @@ describe("a web storage that lost or refused writes", () => {
     for (const win of [a, b, c]) expect(heldTodos(win)).toEqual(texts(stored));
   });
 
+  it.each([
+    ["nothing stored, the marker there", false, true, true],
+    ["nothing stored, no marker (the onboarding runs)", false, false, false],
+    ["a stored state that is not onboarded (a reset)", true, true, false],
+  ])("a folder refusing writes, with %s, counts the onboarding as done only where the marker stands in for a lost state", (_what, stored, onboarded, done) => {
+    const disk = new SharedStorage();
+    if (stored) openWindow(disk).store.getState().addTodo("重置之后");
+    const pet = openWindow(disk);
+    pet.store.storageOutage(true, onboarded);
+    expect(pet.store.getState().settings.onboardingDone).toBe(done);
+  });
+
   it("while the folder refuses writes, windows share their changes and store the agreed state once it takes them", async () => {
     const disk = new SharedStorage();
     const line = channelEnds(3);

@@ -43,6 +43,8 @@ export interface StoreStorage extends PersistStorage<PersistedState> {
   replacingWhole<T>(action: () => T): T;
   /** Whether the last read found a stored value it could not read; the finding is taken. */
   takeUnreadable(): boolean;
+  /** Whether the last read found no stored value at all. */
+  foundNothing(): boolean;
   /**
    * Web storage takes writes again after refusing them: at the next catch-up this window's
    * state is laid over what storage holds now as this window's change, not taken for newer.
@@ -123,6 +125,7 @@ export function createStoreStorage(
   let synced: Fields | null = null;
   let replacing = false;
   let foundUnreadable = false;
+  let foundNothing = false;
   let outage = false;
   // What the other windows have heard of this window's state during an outage.
   let told: Fields = new Map();
@@ -171,6 +174,7 @@ export function createStoreStorage(
       if (outage) return null;
       const raw = s ? readRaw(s, name) : null;
       if (s) unreadable.showCopy(s);
+      foundNothing = raw === null;
       if (raw === null) return null;
       const blob = blobOf(raw);
       if (!blob) {
@@ -304,6 +308,8 @@ export function createStoreStorage(
     tookShared(state) {
       told = fieldsOf(state);
     },
+
+    foundNothing: () => foundNothing,
 
     takeUnreadable() {
       const found = foundUnreadable;
