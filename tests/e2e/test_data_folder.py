@@ -121,7 +121,8 @@ class TestDataFolder(ProgramCase):
         wait_until(lambda: "设置里加的提醒" in ctl.eval("pet", HELD_TODOS), 10, message="the pet holds the to-do")
         wait_until(lambda: any(c.body == "设置里加的提醒" for c in calls.calls()), 20,
                    message="the reminder of the to-do added in settings")
-        added = ["之前的", "设置里加的提醒"]
+        # WebKit reads nothing from a folder it cannot write to; what it held comes back after.
+        added = ["设置里加的提醒"]
         for n in range(20):
             for label in ("settings", "dialog", "pet"):
                 text = f"{label} {n}"
@@ -132,8 +133,9 @@ class TestDataFolder(ProgramCase):
                        message=f"{label} holds all {len(added)} to-dos")
         subprocess.run(["mount", "-o", "remount,rw", str(program.app_data)], check=True)
         self.expect_no_notice(ctl)
+        added.append("之前的")
         wait_until(lambda: sorted(ctl.eval("pet", STORED_TODOS)) == sorted(added), 10,
-                   message="what the windows agreed is stored")
+                   message="what the windows agreed is stored beside what was stored before")
         ctl.quit()
         self.assertEqual(program.wait_exit(15), 0, program.stderr_text())
         ctl.close()

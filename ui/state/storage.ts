@@ -126,6 +126,9 @@ export function createStoreStorage(
   let replacing = false;
   let foundUnreadable = false;
   let foundNothing = false;
+  // Nothing was readable when this window started: what storage holds once it is back was never
+  // seen here, so its records missing here are none of this window's removals.
+  let startedEmpty: boolean | null = null;
   let outage = false;
   // What the other windows have heard of this window's state during an outage.
   let told: Fields = new Map();
@@ -175,6 +178,7 @@ export function createStoreStorage(
       const raw = s ? readRaw(s, name) : null;
       if (s) unreadable.showCopy(s);
       foundNothing = raw === null;
+      startedEmpty ??= foundNothing;
       if (raw === null) return null;
       const blob = blobOf(raw);
       if (!blob) {
@@ -278,8 +282,9 @@ export function createStoreStorage(
     rebase() {
       const s = storage();
       const raw = s ? readRaw(s, storeName) : null;
-      const blob = raw === null ? null : parseBlob(raw);
+      const blob = raw === null || startedEmpty ? null : parseBlob(raw);
       synced = blob && isCurrent(blob) ? fieldsOf(blob.state) : new Map();
+      startedEmpty = false;
       known = null;
     },
 
