@@ -137,6 +137,10 @@ void GtkShell::start() {
   create_web_context();
   for (const auto& spec : m_context->windows)
     if (spec.create) create_window(spec);
+  // The pages lay their last changes over what the next network process read from disk.
+  m_network_watch = std::make_unique<NetworkProcessWatch>(m_data_manager.get(), [this] {
+    if (!m_is_quitting) emit_impl("web-storage-back", nullptr);
+  });
 
   if (m_setup_hook) {
     auto done = m_setup_hook();
@@ -181,6 +185,8 @@ void GtkShell::page_loaded(ShellWindow& w) {
 void GtkShell::quit(int code) {
   if (m_is_quitting) return;
   m_is_quitting = true;
+  // The network process ends on purpose now.
+  m_network_watch.reset();
   // Destroying the views closes their pages; WebKit then writes what they put in web storage.
   for (auto& w : m_windows) {
     if (!w->window) continue;

@@ -10,6 +10,13 @@ from case import LABELS, ProgramCase
 from control import wait_until
 
 ADD_TODO = 'window.__pebbloKeySync.store.getState().addTodo(TEXT); return true;'
+ONBOARDED = "window.__pebbloKeySync.store.getState().updateSettings({ onboardingDone: true }); return true;"
+ADD_DUE_TODO = 'window.__pebbloKeySync.store.getState().addTodo(TEXT, Date.now() + 3000); return true;'
+HELD_TODOS = "return window.__pebbloKeySync.store.getState().todos.map((t) => t.text);"
+STORED_TODOS = """
+  const raw = localStorage.getItem("pebblo-store");
+  return raw === null ? [] : JSON.parse(raw).state.todos.map((t) => t.text);
+"""
 NOTICE = 'return document.querySelector(\'[data-testid="storage-problem"]\')?.textContent ?? null;'
 
 
@@ -107,3 +114,48 @@ class TestDataFolder(ProgramCase):
         self.assertIn("之后的更改可能无法保存", self.notices(ctl)["dialog"])
         subprocess.run(["mount", "-o", "remount,rw", str(program.app_data)], check=True)
         self.expect_no_notice(ctl)
+
+    def test_windows_agree_while_the_folder_is_read_only_and_store_what_they_agreed_once_it_is_not(self):
+        from test_reminders import NotifyCalls
+
+        program = self.new_program()
+        self.mount(program.app_data, "16m")
+        program.create_marker()
+        # Used before: the stored state says the onboarding is done.
+        program, ctl = self.launch(program=program)
+        ctl.eval("settings", ONBOARDED)
+        ctl.eval("settings", ADD_TODO.replace("TEXT", '"之前的"'))
+        ctl.quit()
+        self.assertEqual(program.wait_exit(15), 0, program.stderr_text())
+        ctl.close()
+        program.stop()
+        subprocess.run(["mount", "-o", "remount,ro", str(program.app_data)], check=True)
+        program, ctl = self.launch(program=program)
+        self.expect_notice(ctl, "只读")
+        calls = NotifyCalls(self.desktop.env())
+        self.addCleanup(calls.stop)
+        ctl.eval("settings", ADD_DUE_TODO.replace("TEXT", '"设置里加的提醒"'))
+        wait_until(lambda: "设置里加的提醒" in ctl.eval("pet", HELD_TODOS), 10, message="the pet holds the to-do")
+        wait_until(lambda: any(c.body == "设置里加的提醒" for c in calls.calls()), 20,
+                   message="the reminder of the to-do added in settings")
+        # WebKit reads nothing from a folder it cannot write to; what it held comes back after.
+        added = ["设置里加的提醒"]
+        for n in range(20):
+            for label in ("settings", "dialog", "pet"):
+                text = f"{label} {n}"
+                ctl.eval(label, ADD_TODO.replace("TEXT", f'"{text}"'))
+                added.append(text)
+        for label in LABELS:
+            wait_until(lambda: sorted(ctl.eval(label, HELD_TODOS)) == sorted(added), 10,
+                       message=f"{label} holds all {len(added)} to-dos")
+        subprocess.run(["mount", "-o", "remount,rw", str(program.app_data)], check=True)
+        self.expect_no_notice(ctl)
+        added.append("之前的")
+        wait_until(lambda: sorted(ctl.eval("pet", STORED_TODOS)) == sorted(added), 10,
+                   message="what the windows agreed is stored beside what was stored before")
+        ctl.quit()
+        self.assertEqual(program.wait_exit(15), 0, program.stderr_text())
+        ctl.close()
+        program.stop()
+        program, ctl = self.launch(program=program)
+        self.assertEqual(sorted(ctl.eval("pet", STORED_TODOS)), sorted(added))

@@ -1,7 +1,10 @@
 """Writes made while the windows are still starting reach every window and are never laid
 over by a window that started late."""
 
+import os
+import signal
 import time
+from pathlib import Path
 
 from case import LABELS, ProgramCase
 from control import js, wait_until
@@ -96,3 +99,58 @@ class TestManyWriters(ProgramCase):
             wait_until(lambda: ctl.eval(label, HELD_COUNT, timeout=30) == len(stored), 30,
                        message=f"{label} holds all {len(stored)} to-dos")
             self.assertEqual(ctl.eval(label, HELD_TODOS, timeout=30), stored, label)
+
+
+def network_processes(program) -> list[int]:
+    """The program's WebKit network processes that still run."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path(f"/proc/{entry}/stat").read_text()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        state, ppid = stat[stat.rindex(")") + 2:].split()[:2]
+        if int(ppid) == program.proc.pid and name.startswith("WebKitNetworkPr") and state != "Z":
+            found.append(int(entry))
+    return found
+
+
+STORED_COUNT = """
+  const raw = localStorage.getItem("pebblo-store");
+  return raw === null ? 0 : JSON.parse(raw).state.todos.length;
+"""
+
+
+class TestNetworkProcessEnd(ProgramCase):
+    def test_the_writes_pages_took_outlast_the_network_process(self):
+        program, ctl = self.launch(onboarded=True)
+        for label in LABELS:
+            wait_until(lambda: ctl.eval(label, HOOKED, timeout=30), 30, message=f"the store of {label}")
+        (killed,) = wait_until(lambda: network_processes(program) or None, 10, message="the network process")
+        for label in LABELS:
+            self.assertTrue(ctl.eval(label, START_WRITERS.replace("NAMES", js([label]))))
+        wait_until(lambda: ctl.eval("pet", STORED_COUNT) >= 200, 60, message="200 to-dos written")
+        os.kill(killed, signal.SIGKILL)
+        wait_until(lambda: [p for p in network_processes(program) if p != killed] or None, 20,
+                   message="the next network process")
+        after = ctl.eval("pet", STORED_COUNT)
+        wait_until(lambda: ctl.eval("pet", STORED_COUNT) >= after + 100, 60, message="100 more written")
+        added = []
+        for label in LABELS:
+            added += ctl.eval(label, STOP_WRITERS, timeout=30)
+        wait_until(lambda: set(ctl.eval("pet", STORED_TODOS, timeout=30)) >= set(added), 30,
+                   message="every to-do a page took is stored")
+        for label in LABELS:
+            wait_until(lambda: set(ctl.eval(label, HELD_TODOS, timeout=30)) >= set(added), 30,
+                       message=f"{label} holds every to-do")
+        ctl.quit()
+        self.assertEqual(program.wait_exit(15), 0, program.stderr_text())
+        ctl.close()
+        program.stop()
+        program, ctl = self.launch(program=program)
+        stored = ctl.eval("pet", STORED_TODOS, timeout=30)
+        self.assertEqual(sorted(set(added) - set(stored)), [])
+        self.assertEqual(len(stored), len(set(stored)), "no to-do stored twice")

@@ -11,7 +11,13 @@ import { isInApp } from "./bridge";
 export function StorageProblemBanner({ problems = storageProblems }: { problems?: StorageProblems }) {
   const problem = useStorageProblem(problems);
   // Only the program can look at the folder that web storage is written to.
-  useEffect(() => (isInApp() ? watchDataFolder({ problems, subscribe: useAppStore.subscribe }) : undefined), [problems]);
+  useEffect(
+    () =>
+      isInApp()
+        ? watchDataFolder({ problems, subscribe: useAppStore.subscribe, outage: useAppStore.storageOutage })
+        : undefined,
+    [problems],
+  );
   if (!problem) return null;
   return (
     <div

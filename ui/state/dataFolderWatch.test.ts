@@ -2,20 +2,22 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { folderCheckInterval, watchDataFolder, type DataFolderReply } from "./dataFolderWatch";
 import { createStorageProblems, storageProblemTexts } from "./storageProblem";
 
-const full: DataFolderReply = { notice: "存储空间不足：数据所在的磁盘只剩 1.0 MB，之后的更改可能无法保存。", problem: "full" };
+const full: DataFolderReply = { notice: "存储空间不足：数据所在的磁盘只剩 1.0 MB，之后的更改可能无法保存。", problem: "full", onboarded: true };
 const fine: DataFolderReply = { notice: null, problem: null };
 
 function setup(replies: DataFolderReply[]) {
   const problems = createStorageProblems();
   const listeners = new Set<() => void>();
   const check = vi.fn(async () => replies.shift() ?? fine);
+  const outage = vi.fn();
   const stop = watchDataFolder({
     problems,
     subscribe: (listener) => (listeners.add(listener), () => listeners.delete(listener)),
     check,
+    outage,
   });
   const write = () => listeners.forEach((l) => l());
-  return { problems, check, stop, write };
+  return { problems, check, stop, write, outage };
 }
 
 beforeEach(() => {
@@ -29,7 +31,7 @@ afterEach(() => {
 
 describe("watchDataFolder", () => {
   it("checks at start and shows the program's notice while the folder fails, until it passes", async () => {
-    const { problems, check, stop } = setup([full, full]);
+    const { problems, check, stop, outage } = setup([full, full]);
     await vi.advanceTimersByTimeAsync(0);
     expect(problems.current()?.message).toBe(full.notice);
     await vi.advanceTimersByTimeAsync(folderCheckInterval);
@@ -37,6 +39,8 @@ describe("watchDataFolder", () => {
     await vi.advanceTimersByTimeAsync(folderCheckInterval);
     expect(problems.current()).toBeNull();
     expect(check).toHaveBeenCalledTimes(3);
+    // The store is told each answer: it shares changes over its own line while the folder fails.
+    expect(outage.mock.calls).toEqual([[true, true], [true, true], [false, false]]);
     // A passing folder is not looked at again without a write.
     await vi.advanceTimersByTimeAsync(10 * folderCheckInterval);
     expect(check).toHaveBeenCalledTimes(3);

@@ -10,6 +10,8 @@ export const folderCheckInterval = 3000;
 export interface DataFolderReply {
   notice: string | null;
   problem: string | null;
+  /** The program's marker of a finished onboarding is there. */
+  onboarded?: boolean;
 }
 
 export interface DataFolderWatch {
@@ -17,6 +19,8 @@ export interface DataFolderWatch {
   /** Calls its listener after every store write of this window (or re-read of another's). */
   subscribe: (listener: () => void) => () => void;
   check?: () => Promise<DataFolderReply>;
+  /** Told whether the folder refuses writes, and whether the onboarding is done, after every answer. */
+  outage?: (on: boolean, onboarded: boolean) => void;
 }
 
 /** Starts watching; the returned function stops it. */
@@ -24,6 +28,7 @@ export function watchDataFolder({
   problems,
   subscribe,
   check = () => invoke<DataFolderReply>("check_data_folder"),
+  outage,
 }: DataFolderWatch): () => void {
   let stopped = false;
   let running = false;
@@ -47,7 +52,10 @@ export function watchDataFolder({
       const reply = await check();
       const notice = typeof reply?.notice === "string" ? reply.notice : null;
       failing = notice !== null;
-      if (!stopped) problems.folder?.(notice);
+      if (!stopped) {
+        problems.folder?.(notice);
+        outage?.(failing, reply?.onboarded === true);
+      }
     } catch {
       // A program that cannot answer has nothing to say about the folder.
     } finally {

@@ -2,10 +2,11 @@ import { readFileSync } from "node:fs";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createAppStore, type AppStoreHook } from "./createStore";
 import { rereadStore } from "./keySync";
-import { unreadableKey } from "./storage";
+import { cutNote } from "./fitQuota";
+import { unreadableCopyKey, unreadableKey } from "./storage";
 import { createStorageProblems, type StorageProblemKind } from "./storageProblem";
 import { settle } from "./testing/fakeStorage";
-import { openWindow, predictable, SharedStorage } from "./testing/window";
+import { channelEnds, openWindow, predictable, SharedStorage } from "./testing/window";
 
 const key = "pebblo-store";
 const v5 = readFileSync(new URL("./testing/fixtures/store-v5.json", import.meta.url), "utf8").trim();
@@ -164,25 +165,100 @@ describe("reading at creation", () => {
     expect(disk.writes).toEqual([]);
   });
 
-  it.each([
+  const unreadable = [
     ["text that is not JSON", "{not json"],
+    ["a lone brace", "{"],
+    ["an empty JSON text", '""'],
     ["JSON without a state", "[1,2,3]"],
-    ["a state that is no object", '{"state":"x","version":6}'],
+    ["a state that is a text", '{"state":"x","version":6}'],
+    ["a state that is a number", '{"state":5,"version":6}'],
+    ["a state that is null", '{"state":null,"version":6}'],
+    ["a state that is true", '{"state":true,"version":6}'],
+    ["a state that is a list", '{"state":[1],"version":6}'],
     ["an old state that is no object", '{"state":[1],"version":5}'],
-  ])("keeps %s under its own key before the first write replaces it", (_name, raw) => {
+  ];
+
+  it.each(unreadable)("keeps %s aside and starts from the defaults, onboarded, at once", (_name, raw) => {
     const disk = new SharedStorage();
     disk.values.set(key, raw);
-    const { store } = openWindow(disk);
-    const initial = store.getState();
+    const pet = openWindow(disk);
+    const initial = pet.store.getState();
     expect(initial.sessions).toHaveLength(1);
-    expect(initial.settings.onboardingDone).toBe(false);
-    expect(disk.writes).toEqual([]);
-
-    store.getState().addTodo("第一件事");
-    store.getState().addTodo("第二件事");
+    expect(initial.todos).toEqual([]);
+    // Onboarding counted as done: the pet window draws the pet and runs the reminders.
+    expect(initial.settings.onboardingDone).toBe(true);
     expect(disk.values.get(unreadableKey)).toBe(raw);
+    expect(JSON.parse(disk.values.get(key)!).state.settings.onboardingDone).toBe(true);
+    // Without the program nothing makes a file of it, and the window says where it is.
+    expect(pet.problems.current()?.kind).toBe("unreadableNotCopied");
+
+    // A window that starts later reads the new value; nothing is kept twice.
+    const dialog = openWindow(disk);
+    expect(dialog.store.getState().settings.onboardingDone).toBe(true);
+    dialog.store.getState().addTodo("第一件事");
+    pet.store.getState().addTodo("第二件事");
     expect(writesTo(disk, unreadableKey)).toHaveLength(1);
+    expect(disk.values.get(unreadableKey)).toBe(raw);
     expect(JSON.parse(disk.values.get(key)!).state.todos).toHaveLength(2);
+  });
+
+  it("reads a value with a byte-order mark in front as the value", () => {
+    const disk = new SharedStorage();
+    disk.values.set(key, "\uFEFF" + JSON.stringify({ state: { todos: [{ id: "t", text: "留下", done: false, createdAt: 1 }] }, version: 6 }));
+    const win = openWindow(disk);
+    expect(win.store.getState().todos.map((t) => t.text)).toEqual(["留下"]);
+    expect(disk.values.has(unreadableKey)).toBe(false);
+    expect(win.problems.current()).toBeNull();
+  });
+
+  it("puts an unreadable value in its file, frees its room and tells every window until one dismisses it", async () => {
+    const disk = new SharedStorage();
+    disk.values.set(key, "{");
+    const setAside = vi.fn(async (_raw: string) => "/data/pebblo-store-unreadable-1.txt");
+    const pet = openWindow(disk, { setAside });
+    const dialog = openWindow(disk, { setAside });
+    await settle(disk);
+    expect(setAside.mock.calls).toEqual([["{"]]);
+    expect(disk.values.has(unreadableKey)).toBe(false);
+    expect(disk.values.get(unreadableCopyKey)).toBe("/data/pebblo-store-unreadable-1.txt");
+    const told = "本地数据无法读取，已从初始状态重新开始。原来的数据已原样另存为：/data/pebblo-store-unreadable-1.txt";
+    expect(pet.problems.current()?.message).toBe(told);
+    expect(dialog.problems.current()?.message).toBe(told);
+    // A window that starts while the notice stands shows it too.
+    expect(openWindow(disk).problems.current()?.message).toBe(told);
+
+    dialog.problems.dismiss();
+    await settle(disk);
+    expect(disk.values.has(unreadableCopyKey)).toBe(false);
+    expect(pet.problems.current()).toBeNull();
+    expect(openWindow(disk).problems.current()).toBeNull();
+  });
+
+  it("writes over a value with no room for its copy once its file is made", async () => {
+    const disk = new SharedStorage();
+    disk.values.set(key, "x".repeat(6000));
+    disk.quota = 7000;
+    let made: (path: string) => void = () => {};
+    const win = openWindow(disk, { setAside: () => new Promise((resolve) => (made = resolve)) });
+    win.store.getState().addTodo("等文件");
+    expect(disk.values.get(key)).toBe("x".repeat(6000));
+    expect(win.problems.current()?.kind).toBe("unreadableKept");
+
+    made("/data/copy.txt");
+    await settle(disk);
+    expect(JSON.parse(disk.values.get(key)!).state.todos.map((t: { text: string }) => t.text)).toEqual(["等文件"]);
+    expect(win.problems.current()?.message).toContain("/data/copy.txt");
+  });
+
+  it("says so when the file cannot be made, and keeps the value in web storage", async () => {
+    const disk = new SharedStorage();
+    disk.values.set(key, "{");
+    const win = openWindow(disk, { setAside: async () => Promise.reject(new Error("只读文件系统")) });
+    await settle(disk);
+    expect(disk.values.get(unreadableKey)).toBe("{");
+    expect(win.problems.current()?.message).toBe(
+      "本地数据无法读取，已从初始状态重新开始。原来的数据没能另存为文件，暂时留在本机的网页存储中：只读文件系统",
+    );
   });
 
   it("refuses to replace an unreadable value it could not keep", () => {
@@ -385,7 +461,7 @@ describe("two windows writing", () => {
     for (const win of windows) expect(texts(win.store.getState().todos)).toEqual(added);
   });
 
-  it("a change that could not be stored waits for the next write, and gives way where another window changed the field", async () => {
+  it("a change that could not be stored waits for the next write, and holds beside another window's change of the list", async () => {
     const disk = new SharedStorage();
     const a = openWindow(disk);
     const b = openWindow(disk);
@@ -400,9 +476,91 @@ describe("two windows writing", () => {
     a.store.getState().tickPomodoro();
     await settle(disk);
     const stored = JSON.parse(disk.values.get(key)!).state;
-    // A's unstored city was left alone by B and is written now; its unstored to-do list lost to B's stored one.
-    expect([texts(stored.todos), stored.settings.city]).toEqual([["已保存", "B 的"], "没存下的城市".repeat(4)]);
-    for (const win of [a, b]) expect(texts(win.store.getState().todos)).toEqual(["已保存", "B 的"]);
+    // A's unstored city was left alone by B and is written now; its unstored to-do goes in beside B's.
+    const both = ["已保存", "没存下".repeat(10), "B 的"];
+    expect([texts(stored.todos), stored.settings.city]).toEqual([both, "没存下的城市".repeat(4)]);
+    for (const win of [a, b]) expect(texts(win.store.getState().todos)).toEqual(both);
+  });
+});
+
+describe("a web storage that lost or refused writes", () => {
+  const texts = (list: { text: string }[]) => list.map((t) => t.text);
+  const heldTodos = (win: ReturnType<typeof openWindow>) => texts(win.store.getState().todos);
+
+  it("windows lay their newer changes back over a storage that came back without its last writes", async () => {
+    const disk = new SharedStorage();
+    const [a, b, c] = [openWindow(disk), openWindow(disk), openWindow(disk)];
+    a.store.getState().addTodo("落盘的");
+    a.store.getState().addTodo("删掉的");
+    await settle(disk);
+    b.store.getState().removeTodo(b.store.getState().todos[1].id);
+    await settle(disk);
+    const onDisk = new Map(disk.values);
+    // The last writes, each window hearing of the others' only as far as its own actions read them.
+    b.store.getState().addTodo("B 的");
+    b.store.getState().addTodo("B 随后删的");
+    b.store.getState().removeTodo(b.store.getState().todos.at(-1)!.id);
+    c.store.getState().addTodo("C 的");
+    a.store.getState().toggleTodo(a.store.getState().todos[0].id);
+    // Storage comes back with what it had on disk, and no window is told by storage itself; one
+    // window writes before the program's word arrives, over what it reads.
+    disk.values.clear();
+    for (const [k, v] of onDisk) disk.values.set(k, v);
+    c.store.getState().addTodo("回来后加的");
+
+    for (const win of [a, b, c]) win.store.storageBack();
+    await settle(disk);
+    const stored = JSON.parse(disk.values.get(key)!).state.todos;
+    const all = ["落盘的", "B 的", "C 的", "回来后加的"];
+    expect(texts(stored).sort()).toEqual([...all].sort());
+    expect(stored.find((t: { text: string }) => t.text === "落盘的").done).toBe(true);
+    for (const win of [a, b, c]) expect(heldTodos(win)).toEqual(texts(stored));
+  });
+
+  it.each([
+    ["nothing stored, the marker there", false, true, true],
+    ["nothing stored, no marker (the onboarding runs)", false, false, false],
+    ["a stored state that is not onboarded (a reset)", true, true, false],
+  ])("a folder refusing writes, with %s, counts the onboarding as done only where the marker stands in for a lost state", (_what, stored, onboarded, done) => {
+    const disk = new SharedStorage();
+    if (stored) openWindow(disk).store.getState().addTodo("重置之后");
+    const pet = openWindow(disk);
+    pet.store.storageOutage(true, onboarded);
+    expect(pet.store.getState().settings.onboardingDone).toBe(done);
+  });
+
+  it("while the folder refuses writes, windows share their changes and store the agreed state once it takes them", async () => {
+    const disk = new SharedStorage();
+    const line = channelEnds(3);
+    const wins = line.ends.map((changes) => openWindow(disk, { changes }));
+    const [settings, pet, dialog] = wins;
+    settings.store.getState().addTodo("之前的");
+    await settle(disk);
+    disk.forgetsWrites = true;
+    for (const win of wins) win.store.storageOutage(true);
+
+    settings.store.getState().addTodo("设置里加的");
+    // Two at once, before either has heard of the other.
+    pet.store.getState().addTodo("宠物加的");
+    dialog.store.getState().addTodo("对话里加的");
+    dialog.store.getState().updateSettings({ city: "杭州" });
+    // A re-read (another window's save broadcast) finds nothing in storage to take.
+    await rereadStore(pet.store);
+    await vi.waitFor(() => expect(line.pending()).toBe(0));
+    // Two added at once may stand in either order; every window holds all of them.
+    const all = ["之前的", "宠物加的", "对话里加的", "设置里加的"].sort();
+    for (const win of wins) {
+      expect(heldTodos(win).sort()).toEqual(all);
+      expect(win.store.getState().settings.city).toBe("杭州");
+    }
+
+    disk.forgetsWrites = false;
+    for (const win of wins) win.store.storageOutage(false);
+    await settle(disk);
+    const stored = texts(JSON.parse(disk.values.get(key)!).state.todos);
+    expect([...stored].sort()).toEqual(all);
+    for (const win of wins) expect(heldTodos(win)).toEqual(stored);
+    expect(line.pending()).toBe(0);
   });
 });
 
@@ -472,6 +630,87 @@ describe("a full web storage", () => {
     win.store.getState().addTodo("存下了");
     expect(JSON.parse(disk.values.get(key)!).state.todos.map((t: { text: string }) => t.text)).toEqual(["没存下", "存下了"]);
     expect([win.problems.current()?.kind, win.problems.unsaved()]).toEqual(["imagesNotSaved", false]);
+  });
+});
+
+describe("a write too large for the quota", () => {
+  /** Channels between windows that deliver at once, as the program's broadcast does soon after. */
+  function linked(...wins: ReturnType<typeof openWindow>[]) {
+    const listeners: ((event: { data: unknown }) => void)[] = [];
+    wins.forEach((win, i) =>
+      win.problems.share?.({
+        postMessage: (data) => listeners.forEach((listener, j) => j !== i && listener({ data: structuredClone(data) })),
+        addEventListener: (_type, listener) => {
+          listeners[i] = listener;
+        },
+      }),
+    );
+  }
+  const storedState = (disk: SharedStorage) => JSON.parse(disk.values.get(key)!).state;
+  const texts = (list: { text: string }[]) => list.map((t) => t.text);
+
+  it("keeps the start of a reply too long to store, tells every window, and stores what comes after", async () => {
+    const disk = new SharedStorage();
+    const dialog = openWindow(disk);
+    const pet = openWindow(disk);
+    linked(dialog, pet);
+    dialog.store.getState().addMessage({ role: "user", content: "写长一点" });
+    // The shown messages and the session hold the reply each: room for twice 50,000 characters.
+    disk.quota = disk.values.get(key)!.length + 110_000;
+
+    dialog.store.getState().addMessage({ role: "assistant", content: "长".repeat(200_000) });
+    const told = "存储空间不足，其余更改已保存，没有保存的是：过长消息中第 50000 字以后的部分";
+    expect(storedState(disk).sessions[0].messages.map((m: { content: string }) => m.content)).toEqual([
+      "写长一点",
+      "长".repeat(50_000) + cutNote,
+    ]);
+    expect(dialog.problems.current()?.message).toBe(told);
+    expect(pet.problems.current()?.message).toBe(told);
+
+    // The next change neither fails on the reply again nor loses the stored start of it.
+    const writes = disk.writes.length;
+    dialog.store.getState().addTodo("之后的待办");
+    expect(disk.writes.length).toBe(writes + 1);
+    await settle(disk);
+    pet.store.getState().addTodo("宠物窗口的待办");
+    const stored = storedState(disk);
+    expect(texts(stored.todos)).toEqual(["之后的待办", "宠物窗口的待办"]);
+    expect(stored.sessions[0].messages[1].content).toHaveLength(50_000 + cutNote.length);
+  });
+
+  it("leaves a field too large at its stored value and stores the other changes after it", () => {
+    const disk = new SharedStorage();
+    const win = openWindow(disk);
+    win.store.getState().addTodo("短的");
+    disk.quota = disk.values.get(key)!.length + 1000;
+
+    win.store.getState().addTodo("很长".repeat(5000));
+    expect(texts(storedState(disk).todos)).toEqual(["短的"]);
+    expect(win.problems.current()?.message).toBe("存储空间不足，其余更改已保存，没有保存的是：待办的最近更改");
+    win.store.getState().setMood(10);
+    expect(storedState(disk).petStats.mood).toBe(10);
+    expect(texts(storedState(disk).todos)).toEqual(["短的"]);
+
+    // The to-do still waits in memory, and goes in once there is room.
+    disk.quota = Infinity;
+    win.store.getState().tickPomodoro();
+    expect(storedState(disk).todos).toHaveLength(2);
+  });
+
+  it("a notice that nothing was stored goes from every window once the writer stores everything", () => {
+    const disk = new SharedStorage();
+    const dialog = openWindow(disk);
+    const pet = openWindow(disk);
+    linked(dialog, pet);
+    dialog.store.getState().addTodo("已保存");
+    disk.quota = disk.values.get(key)!.length + 10;
+    dialog.store.getState().addTodo("没存下");
+    expect(pet.problems.current()?.kind).toBe("notSaved");
+    expect(pet.problems.unsaved()).toBe(false);
+
+    disk.quota = Infinity;
+    dialog.store.getState().tickPomodoro();
+    expect(pet.problems.current()).toBeNull();
   });
 });
 

@@ -9,9 +9,13 @@
 // published as storage problems and the state in memory stays as it is.
 
 import type { PersistStorage, StorageValue } from "zustand/middleware";
-import { storeName, storeVersion, storedFields, type StoredField } from "./persist";
+import { applyChanges, diffFields, mergeRecordLists, type FieldChange } from "./changeOps";
+import { createChangeJournal } from "./changeJournal";
+import { fitQuota, imagesLeft } from "./fitQuota";
+import { storeName, storeVersion, storedFields } from "./persist";
 import type { StorageProblems } from "./storageProblem";
-import { isDict, type Dict } from "./values";
+import { assemble, fieldsOf, parseBlob, sameValue, stateOf, type Blob, type Fields } from "./storedText";
+import { createUnreadableKeeper, type SetAside } from "./unreadableCopy";
 import type { PersistedState } from "./types";
 
 export interface WebStorage {
@@ -20,8 +24,7 @@ export interface WebStorage {
   removeItem(key: string): void;
 }
 
-/** Where a stored value that cannot be read is kept before it is replaced. */
-export const unreadableKey = "pebblo-store-unreadable";
+export { unreadableCopyKey, unreadableKey } from "./unreadableCopy";
 
 export interface StoreStorage extends PersistStorage<PersistedState> {
   /** The stored projection this window shares with web storage after a read was merged. */
@@ -38,94 +41,38 @@ export interface StoreStorage extends PersistStorage<PersistedState> {
    * its write goes ahead over a stored value that could neither be read nor kept.
    */
   replacingWhole<T>(action: () => T): T;
+  /** Whether the last read found a stored value it could not read; the finding is taken. */
+  takeUnreadable(): boolean;
+  /** Whether the last read found no stored value at all. */
+  foundNothing(): boolean;
+  /**
+   * Web storage takes writes again after refusing them: at the next catch-up this window's
+   * state is laid over what storage holds now as this window's change, not taken for newer.
+   */
+  rebase(): void;
+  /**
+   * Web storage came back without its last writes (its process ended), and what it holds may
+   * already carry writes made since: the stored value with this window's own changes of the
+   * last moments laid over it again, or null when nothing is stored or readable.
+   */
+  replayOwnChanges(): PersistedState | null;
+  /**
+   * While the data folder cannot keep writes, web storage forgets them and tells the other
+   * windows nothing, so it is no place to read another window's changes from: each write's
+   * changes go to `share` instead, and reads take nothing. Returns whether one was on.
+   */
+  setOutage(on: boolean, state: PersistedState): boolean;
+  /** Another window's changes were laid over this window's stored projection `state`. */
+  tookShared(state: PersistedState): void;
 }
 
-type Blob = { state: Dict; version?: unknown };
-type Fields = Map<StoredField, unknown>;
-
-// Records are never changed in place (every action builds new objects), so a
-// value's text can be kept by identity: a pomodoro tick then serialises the
-// timer alone, not every session with its images.
-const texts = new WeakMap<object, string>();
-// And a value the serialiser refused is refused again at once: nesting too deep for it takes
-// seconds to walk to the stack's end, and every later write would walk it again. The refused
-// member is remembered too, since each change of a record copies it into a new one.
-const refusals = new WeakMap<object, unknown>();
-
-function members(value: object): unknown[] {
-  return Array.isArray(value) ? value : Object.values(value);
-}
-
-function refusedMember(value: object): unknown {
-  for (const member of members(value)) {
-    if (typeof member === "object" && member !== null && refusals.has(member)) return refusals.get(member);
-  }
-  return undefined;
-}
-
-function textOf(value: unknown): string {
-  if (typeof value !== "object" || value === null) return JSON.stringify(value);
-  let text = texts.get(value);
-  if (text === undefined) {
-    const refused = refusals.get(value) ?? refusedMember(value);
-    if (refused !== undefined) throw refused;
-    try {
-      text = JSON.stringify(value);
-    } catch (error) {
-      refusals.set(value, error);
-      for (const member of members(value)) {
-        if (typeof member !== "object" || member === null) continue;
-        try {
-          JSON.stringify(member);
-        } catch {
-          refusals.set(member, error);
-        }
-      }
-      throw error;
-    }
-    texts.set(value, text);
-  }
-  return text;
-}
-
-function parseBlob(raw: string): Blob | null {
-  try {
-    const blob: unknown = JSON.parse(raw);
-    return isDict(blob) && isDict(blob.state) ? (blob as Blob) : null;
-  } catch {
-    return null;
-  }
-}
-
-function fieldsOf(state: object): Fields {
-  const fields: Fields = new Map();
-  for (const field of storedFields) {
-    const value = (state as Dict)[field];
-    if (value !== undefined) fields.set(field, value);
-  }
-  return fields;
-}
-
-function stateOf(fields: Fields): Dict {
-  return Object.fromEntries(fields);
-}
-
-/** The same text JSON.stringify would give, built from the per-field texts. */
-function assemble(fields: Fields, version: number): string {
-  const parts: string[] = [];
-  for (const [field, value] of fields) parts.push(`${JSON.stringify(field)}:${textOf(value)}`);
-  return `{"state":{${parts.join(",")}},"version":${version}}`;
-}
-
-function sameValue(a: unknown, b: unknown): boolean {
-  if (a === b) return true;
-  if (a === undefined || b === undefined) return false;
-  try {
-    return textOf(a) === textOf(b);
-  } catch {
-    // Too deep for the serialiser: it cannot be what was stored, and the write will say so.
-    return false;
-  }
+export interface StoreStorageOptions {
+  /** Copies an unreadable stored value to a file beside the data. */
+  setAside?: SetAside;
+  /** Writes the window's state again: a value that blocked its writes has reached its file. */
+  rewrite?: () => void;
+  /** Tells the other windows of this window's changes while web storage cannot. */
+  share?: (changes: FieldChange[]) => void;
 }
 
 /** Our changed fields over the fresh ones; unchanged fields keep what is stored. */
@@ -146,61 +93,6 @@ function layOver(ours: Fields, synced: Fields, fresh: Fields): Fields {
   return out;
 }
 
-interface Pictured {
-  id: string;
-  timestamp: number;
-  size: number;
-}
-
-function messagesIn(fields: Fields): Dict[][] {
-  const lists: Dict[][] = [];
-  const messages = fields.get("messages");
-  if (Array.isArray(messages)) lists.push(messages);
-  const sessions = fields.get("sessions");
-  if (Array.isArray(sessions)) {
-    for (const session of sessions) {
-      if (isDict(session) && Array.isArray(session.messages)) lists.push(session.messages);
-    }
-  }
-  return lists;
-}
-
-/** Messages with images, oldest first, with the stored size of their images. */
-function picturedMessages(fields: Fields): Pictured[] {
-  const byId = new Map<string, Pictured>();
-  for (const list of messagesIn(fields)) {
-    for (const m of list) {
-      if (!isDict(m) || !Array.isArray(m.attachments) || typeof m.id !== "string") continue;
-      const known = byId.get(m.id);
-      const size = textOf(m.attachments).length;
-      if (known) known.size += size;
-      else byId.set(m.id, { id: m.id, timestamp: Number(m.timestamp) || 0, size });
-    }
-  }
-  return [...byId.values()].sort((a, b) => a.timestamp - b.timestamp);
-}
-
-function withoutImages(fields: Fields, dropped: Set<string>): Fields {
-  const strip = (list: unknown) =>
-    Array.isArray(list)
-      ? list.map((m) => {
-          if (!isDict(m) || !dropped.has(m.id as string)) return m;
-          const { attachments: _dropped, ...rest } = m;
-          return rest;
-        })
-      : list;
-  const out = new Map(fields);
-  if (fields.has("messages")) out.set("messages", strip(fields.get("messages")));
-  const sessions = fields.get("sessions");
-  if (Array.isArray(sessions)) {
-    out.set(
-      "sessions",
-      sessions.map((s) => (isDict(s) && Array.isArray(s.messages) ? { ...s, messages: strip(s.messages) } : s)),
-    );
-  }
-  return out;
-}
-
 function isCurrent(blob: Blob): boolean {
   return blob.version === storeVersion || typeof blob.version !== "number";
 }
@@ -214,20 +106,34 @@ function describe(error: unknown): string {
   return String(error);
 }
 
-/** False for a step that threw: a message list the serialiser cannot take fails the same way. */
-function guarded(step: () => boolean): boolean {
+/** Null for a step that threw: a message list the serialiser cannot take fails the same way. */
+function guarded<T>(step: () => T | null): T | null {
   try {
     return step();
   } catch {
-    return false;
+    return null;
   }
 }
 
-export function createStoreStorage(open: () => WebStorage | null | undefined, problems: StorageProblems): StoreStorage {
+export function createStoreStorage(
+  open: () => WebStorage | null | undefined,
+  problems: StorageProblems,
+  { setAside, rewrite, share }: StoreStorageOptions = {},
+): StoreStorage {
   let web: WebStorage | null | undefined;
   let known: { raw: string; blob: Blob } | null = null;
   let synced: Fields | null = null;
   let replacing = false;
+  let foundUnreadable = false;
+  let foundNothing = false;
+  // Nothing was readable when this window started: what storage holds once it is back was never
+  // seen here, so its records missing here are none of this window's removals.
+  let startedEmpty: boolean | null = null;
+  let outage = false;
+  // What the other windows have heard of this window's state during an outage.
+  let told: Fields = new Map();
+  const ownChanges = createChangeJournal();
+  const unreadable = createUnreadableKeeper(problems, setAside, () => rewrite?.());
 
   function storage(): WebStorage | null {
     if (web === undefined) {
@@ -265,45 +171,20 @@ export function createStoreStorage(open: () => WebStorage | null | undefined, pr
     }
   }
 
-  /** The quota is a few million characters and screenshots fill it fast: old images go first, text stays. */
-  function writeWithoutOldImages(s: WebStorage, name: string, fields: Fields, version: number): boolean {
-    const pictured = picturedMessages(fields);
-    if (pictured.length === 0) return false;
-    const full = assemble(fields, version).length;
-    const dropped = new Set<string>();
-    let size = full;
-    let next = 0;
-    for (const share of [0.75, 0.5, 0.25, 0]) {
-      const before = dropped.size;
-      while (next < pictured.length && (share === 0 || size > full * share)) {
-        dropped.add(pictured[next].id);
-        size -= pictured[next].size;
-        next++;
-      }
-      if (dropped.size === before) continue;
-      if (tryWrite(s, name, withoutImages(fields, dropped), version) === null) return true;
-    }
-    return false;
-  }
-
-  /** Keeps an unreadable stored value under its own key; false when that failed. */
-  function keepUnreadable(s: WebStorage, raw: string): boolean {
-    try {
-      if (s.getItem(unreadableKey) !== raw) s.setItem(unreadableKey, raw);
-      return true;
-    } catch {
-      problems.report("unreadableKept");
-      return false;
-    }
-  }
-
   return {
     getItem(name) {
       const s = storage();
+      if (outage) return null;
       const raw = s ? readRaw(s, name) : null;
+      if (s) unreadable.showCopy(s);
+      foundNothing = raw === null;
+      startedEmpty ??= foundNothing;
       if (raw === null) return null;
       const blob = blobOf(raw);
-      if (!blob) return null;
+      if (!blob) {
+        foundUnreadable = true;
+        return null;
+      }
       known = { raw, blob };
       return blob as unknown as StorageValue<PersistedState>;
     },
@@ -312,9 +193,16 @@ export function createStoreStorage(open: () => WebStorage | null | undefined, pr
       const s = storage();
       if (!s) return;
       const ours = fieldsOf(value.state);
+      // What this window changed: a catch-up has made the stored fields it took its base.
+      if (synced) ownChanges.add(diffFields(synced, ours));
+      if (outage) {
+        const changes = diffFields(told, ours, true);
+        told = ours;
+        if (changes.length > 0) share?.(changes);
+      }
       const raw = readRaw(s, name);
       const fresh = raw === null ? null : blobOf(raw);
-      if (raw !== null && !fresh && !keepUnreadable(s, raw) && !replacing) return;
+      if (raw !== null && !fresh && !unreadable.keep(s, raw) && !replacing) return;
       const current = fresh && isCurrent(fresh);
       const fields = fresh && current && synced ? layOver(ours, synced, fieldsOf(fresh.state)) : ours;
       const version = value.version ?? storeVersion;
@@ -325,15 +213,27 @@ export function createStoreStorage(open: () => WebStorage | null | undefined, pr
       } else if (!isQuotaError(failure)) {
         // Leaving images out does not help a value that cannot be serialised or stored at all.
         problems.report("writeFailed", describe(failure));
-      } else if (guarded(() => writeWithoutOldImages(s, name, fields, version))) {
-        synced = ours;
-        problems.report("imagesNotSaved");
       } else {
-        problems.report("notSaved");
+        const stored = fresh && current ? fieldsOf(fresh.state) : null;
+        const fitted = guarded(() => fitQuota(fields, stored, (f) => tryWrite(s, name, f, version) === null));
+        if (!fitted) {
+          problems.report("notSaved");
+          return;
+        }
+        // What was left out counts as stored, so later writes carry the stored form along instead
+        // of failing on it again; a field kept at its stored value still waits for a write.
+        synced = new Map(ours);
+        for (const field of fitted.keptStored) {
+          if (stored?.has(field)) synced.set(field, stored.get(field));
+          else synced.delete(field);
+        }
+        if (fitted.left.length === 1 && fitted.left[0] === imagesLeft) problems.report("imagesNotSaved");
+        else problems.report("partlyNotSaved", fitted.left.join("、"));
       }
     },
 
     catchUp(state) {
+      if (outage) return null;
       const s = storage();
       const raw = s ? readRaw(s, storeName) : null;
       if (raw === null || (known && known.raw === raw)) return null;
@@ -353,12 +253,14 @@ export function createStoreStorage(open: () => WebStorage | null | undefined, pr
           // Changed here, left alone there: ours still waits for a write that takes it.
           if (mine !== undefined) taken.set(field, mine);
           if (was !== undefined) shared.set(field, was);
-        } else {
-          // Where both changed a field, the stored change stands: ours was never stored.
-          if (stored !== undefined) {
-            taken.set(field, stored);
-            shared.set(field, stored);
-          }
+        } else if (unstored && stored !== undefined) {
+          // Both changed it: a list of records takes ours record by record over the stored
+          // one; any other field keeps the stored change, as ours was never stored.
+          taken.set(field, mergeRecordLists(field, was, mine, stored));
+          shared.set(field, stored);
+        } else if (stored !== undefined) {
+          taken.set(field, stored);
+          shared.set(field, stored);
         }
       }
       synced = shared;
@@ -375,6 +277,49 @@ export function createStoreStorage(open: () => WebStorage | null | undefined, pr
 
     markSynced(state) {
       synced = fieldsOf(state);
+    },
+
+    rebase() {
+      const s = storage();
+      const raw = s ? readRaw(s, storeName) : null;
+      const blob = raw === null || startedEmpty ? null : parseBlob(raw);
+      synced = blob && isCurrent(blob) ? fieldsOf(blob.state) : new Map();
+      startedEmpty = false;
+      known = null;
+    },
+
+    replayOwnChanges() {
+      const s = storage();
+      const raw = s ? readRaw(s, storeName) : null;
+      const blob = raw === null ? null : parseBlob(raw);
+      if (!blob || !isCurrent(blob)) return null;
+      const stored = fieldsOf(blob.state);
+      let fields = stored;
+      for (const entry of ownChanges.recent()) fields = applyChanges(fields, entry);
+      synced = stored;
+      known = null;
+      return stateOf(fields) as unknown as PersistedState;
+    },
+
+    setOutage(on, state) {
+      const was = outage;
+      if (on && !outage) told = fieldsOf(state);
+      outage = on;
+      // Storage kept nothing of the outage: what it holds is the base the state goes over.
+      if (was && !on) this.rebase();
+      return was;
+    },
+
+    tookShared(state) {
+      told = fieldsOf(state);
+    },
+
+    foundNothing: () => foundNothing,
+
+    takeUnreadable() {
+      const found = foundUnreadable;
+      foundUnreadable = false;
+      return found;
     },
 
     replacingWhole(action) {

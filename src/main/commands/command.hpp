@@ -50,6 +50,7 @@ result<Deferred> delete_secret(Context& ctx, const Args& args);
 result<json> emit_store_updated(Context& ctx, const Args& args);
 // the data folder that web storage is written to
 result<json> check_data_folder(Context& ctx, const Args& args);
+result<json> keep_unreadable_store(Context& ctx, const Args& args);
 // pet and speech windows
 result<json> resize_pet(Context& ctx, const Args& args);
 result<json> set_always_on_top(Context& ctx, const Args& args);

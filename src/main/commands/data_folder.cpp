@@ -1,5 +1,7 @@
 #include "main/commands/command.hpp"
+#include "main/onboarding_marker.hpp"
 #include "platform/data_folder_check.hpp"
+#include "platform/unreadable_store.hpp"
 
 namespace pebblo {
 
@@ -21,11 +23,26 @@ const char* problem_name(DataFolderProblem problem) {
 // start and after their writes, and show the storage notice while the answer has one.
 result<json> check_data_folder(Context& ctx, const Args& args) {
   auto folder = ctx.platform.app_data_dir();
+  // A folder web storage cannot write to may also give the pages nothing it held: the marker
+  // then still tells them that the onboarding is done.
+  const bool onboarded = is_onboarding_done(ctx.platform);
   // Without a data folder web storage lives in memory only, and nothing is written to fail.
-  if (!folder) return json{{"notice", nullptr}, {"problem", nullptr}};
+  if (!folder) return json{{"notice", nullptr}, {"onboarded", onboarded}, {"problem", nullptr}};
   auto state = inspect_data_folder(*folder, *folder / kWebDataFolder / kWebStorageFolder);
-  if (!state.problem) return json{{"notice", nullptr}, {"problem", nullptr}};
-  return json{{"notice", state.notice}, {"problem", problem_name(*state.problem)}};
+  if (!state.problem) return json{{"notice", nullptr}, {"onboarded", onboarded}, {"problem", nullptr}};
+  return json{{"notice", state.notice}, {"onboarded", onboarded}, {"problem", problem_name(*state.problem)}};
+}
+
+// The pages found a stored value they cannot read; before they start over it goes to a file
+// beside the data, whole, readable by the user alone. The reply names the file.
+result<json> keep_unreadable_store(Context& ctx, const Args& args) {
+  auto text = args.get<std::string>("text");
+  if (!text) return text.error();
+  auto folder = ctx.platform.app_data_dir();
+  if (!folder) return error{0, "没有数据文件夹，无法另存无法读取的数据"};
+  auto path = set_aside_unreadable_store(*folder, *text);
+  if (!path) return path.error();
+  return json{{"path", path->string()}};
 }
 
 }  // namespace pebblo

@@ -30,6 +30,7 @@ constexpr Command kCommands[] = {
     {"delete_secret", Run::sync, delete_secret},
     {"emit_store_updated", Run::sync, emit_store_updated},
     {"check_data_folder", Run::sync, check_data_folder},
+    {"keep_unreadable_store", Run::sync, keep_unreadable_store},
     {"resize_pet", Run::sync, resize_pet},
     {"set_always_on_top", Run::sync, set_always_on_top},
     {"show_speech_window", Run::sync, show_speech_window},

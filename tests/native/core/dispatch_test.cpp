@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandTable, EverySyncCommandAnswersOnTheMainThread) {
   const char* sync_names[] = {
       "open_update_installer", "open_download_url", "set_secret", "get_secret", "delete_secret",
-      "emit_store_updated", "check_data_folder", "resize_pet", "set_always_on_top", "show_speech_window", "hide_speech_window",
+      "emit_store_updated", "check_data_folder", "keep_unreadable_store", "resize_pet", "set_always_on_top", "show_speech_window", "hide_speech_window",
       "resize_speech_window", "reset_pet_window", "open_dialog_window", "close_dialog_window",
       "toggle_dialog_window", "open_todo_panel", "handoff_speech_to_dialog", "open_image_preview",
       "close_image_preview", "trigger_screenshot", "desktop_get_screen_size", "desktop_get_cursor_position",

@@ -8,7 +8,7 @@ export interface StorageEventLike {
 
 /**
  * One origin's web storage shared by several windows, as a browser keeps it:
- * a write of a changed value raises a storage event in every other window,
+ * a write of a changed value (or a removal) raises a storage event in every other window,
  * later, as a task; a write of the same value raises none.
  */
 export class SharedStorage {
@@ -19,6 +19,11 @@ export class SharedStorage {
   private nextWindow = 0;
   /** Largest total of key and value lengths it holds, like a browser's quota. */
   quota = Infinity;
+  /**
+   * Takes writes without keeping them and tells no other window, as WebKit's storage does
+   * while its data folder refuses them.
+   */
+  forgetsWrites = false;
 
   window(onEvent?: (e: StorageEventLike) => void): WebStorage {
     const id = this.nextWindow++;
@@ -26,9 +31,7 @@ export class SharedStorage {
     return {
       getItem: (key) => this.values.get(key) ?? null,
       setItem: (key, value) => this.set(id, key, String(value)),
-      removeItem: (key) => {
-        this.values.delete(key);
-      },
+      removeItem: (key) => this.remove(id, key),
     };
   }
 
@@ -38,22 +41,33 @@ export class SharedStorage {
     return total;
   }
 
-  private set(from: number, key: string, value: string) {
-    if (this.used(key) + key.length + value.length > this.quota) {
-      throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
-    }
+  private remove(from: number, key: string) {
     const oldValue = this.values.get(key) ?? null;
-    this.values.set(key, value);
-    this.writes.push({ window: from, key, value });
-    if (oldValue === value) return;
+    this.values.delete(key);
+    if (oldValue !== null) this.announce(from, { key, oldValue, newValue: null });
+  }
+
+  private announce(from: number, event: StorageEventLike) {
     for (const [id, listener] of this.listeners) {
       if (id === from) continue;
       this.pending++;
       setTimeout(() => {
         this.pending--;
-        listener({ key, oldValue, newValue: value });
+        listener(event);
       }, 0);
     }
+  }
+
+  private set(from: number, key: string, value: string) {
+    if (this.used(key) + key.length + value.length > this.quota) {
+      throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+    }
+    if (this.forgetsWrites) return;
+    const oldValue = this.values.get(key) ?? null;
+    this.values.set(key, value);
+    this.writes.push({ window: from, key, value });
+    if (oldValue === value) return;
+    this.announce(from, { key, oldValue, newValue: value });
   }
 
   get eventsPending(): number {
