@@ -13,4 +13,10 @@ void send_screenshot_to_dialog(Platform& platform) {
   (void)platform.focus("dialog");
 }
 
+// The platform outlives every wait it runs.
+void send_screenshot_when_dialog_drawn(Platform& platform) {
+  if (!platform.has_window("dialog")) return;
+  platform.when_drawn("dialog", [&platform] { send_screenshot_to_dialog(platform); });
+}
+
 }  // namespace pebblo

@@ -104,6 +104,14 @@ class Platform {
   // The monitor the window is on (the primary monitor when it is on none).
   result<Monitor> current_monitor(std::string_view label) { return desktop_of(current_monitor_impl(label)); }
   result<Monitor> primary_monitor() { return desktop_of(primary_monitor_impl()); }
+  // Runs `then` on the main thread once the window has put on the screen a frame that its page
+  // drew after this call, so a picture of the screen taken then holds what the page changed just
+  // before asking (a menu it closed). A window that is not on screen, or a page that draws
+  // nothing new, holds `then` back for `kDrawnBound` at most.
+  static constexpr std::chrono::milliseconds kDrawnBound{500};
+  void when_drawn(std::string_view label, std::function<void()> then) {
+    when_drawn_impl(label, kDrawnBound, std::move(then));
+  }
   // Starts a window move with the mouse, only while the left button is still held.
   result<void> start_dragging(std::string_view label) { return start_dragging_impl(label); }
   // Asks the window to close. The close happens after the current command has returned,
@@ -286,6 +294,10 @@ class Platform {
   }
   // Backends that know the frame extents override this; frameless windows need not.
   virtual result<PixelPoint> inner_position_impl(std::string_view label) { return outer_position_impl(label); }
+  // Backends that cannot tell when a frame reached the screen run `then` at once.
+  virtual void when_drawn_impl(std::string_view label, std::chrono::milliseconds bound, std::function<void()> then) {
+    then();
+  }
   virtual result<void> emit_to_impl(std::string_view label, const std::string& event, const json& payload) {
     return error{0, "该桌面后端不支持向单个窗口发送事件"};
   }

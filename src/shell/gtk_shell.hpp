@@ -135,6 +135,8 @@ class GtkShell final : public ShellBackend, public Platform {
   result<Monitor> primary_monitor_impl() override;
   result<void> start_dragging_impl(std::string_view label) override;
   result<void> close_impl(std::string_view label) override;
+  // Frames of a window on the screen (frame_wait.cpp).
+  void when_drawn_impl(std::string_view label, std::chrono::milliseconds bound, std::function<void()> then) override;
   void emit_impl(const std::string& event, const json& payload) override;
   void emit_tracked_impl(const std::string& event, const json& payload, std::function<void()> delivered) override;
   void wake_main_impl() override;

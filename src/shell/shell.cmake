@@ -28,3 +28,7 @@ add_custom_command(
 target_sources(pebblo PRIVATE "${PEBBLO_PAGE_SCRIPTS_HPP}")
 target_include_directories(pebblo PRIVATE "${CMAKE_BINARY_DIR}/generated")
 target_link_libraries(pebblo PRIVATE pebblo_shell_support)
+
+# Damage on the root window tells when a compositing manager has put a window's frame there.
+pkg_check_modules(XDAMAGE REQUIRED IMPORTED_TARGET xdamage)
+target_link_libraries(pebblo PRIVATE PkgConfig::XDAMAGE)

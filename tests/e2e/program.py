@@ -13,7 +13,7 @@ from typing import Optional, Sequence
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
-from control import Control, ControlClosed, ControlError, wait_until  # noqa: E402
+from control import Control, ControlClosed, ControlError, ControlTimeout, wait_until  # noqa: E402
 from desktop import Desktop, bus_name_has_owner  # noqa: E402
 
 APP_ID = "com.pebblo.app"
@@ -116,9 +116,17 @@ class Program:
                   'typeof window.__PEBBLO_SHELL__ === "object" && window.__PEBBLO_SHELL__ !== null && '
                   'document.documentElement.dataset.view !== undefined;')
         deadline = time.monotonic() + timeout
+
+        def loaded(label: str) -> bool:
+            # A web process still starting on a busy machine answers late; that is no answer yet.
+            try:
+                return ctl.eval(label, script, timeout=5)
+            except ControlTimeout:
+                return False
+
         for label in labels:
             try:
-                wait_until(lambda: ctl.eval(label, script, timeout=5), max(deadline - time.monotonic(), 0.1),
+                wait_until(lambda: loaded(label), max(deadline - time.monotonic(), 0.1),
                            message=f"page of {label} loaded with the bridge")
             except AssertionError as e:
                 raise AssertionError(f"{e}\npages: {self.page_states(ctl)}") from None

@@ -77,6 +77,12 @@ class FakePlatform : public Platform {
     m_held.clear();
     for (auto& delivered : held) delivered();
   }
+  // Windows whose next frame has not reached the screen yet: what waits for it runs on `draw`.
+  void draw() {
+    auto waiting = std::move(m_waiting_for_frame);
+    m_waiting_for_frame.clear();
+    for (auto& then : waiting) then();
+  }
   // One turn of the main loop's posted work; true when some was left for the next turn.
   bool turn() { return run_posted(); }
   void drain() {
@@ -201,6 +207,10 @@ class FakePlatform : public Platform {
     else
       delivered();
   }
+  void when_drawn_impl(std::string_view label, std::chrono::milliseconds bound, std::function<void()> then) override {
+    record("when_drawn " + s(label) + " " + std::to_string(bound.count()) + " ms");
+    m_waiting_for_frame.push_back(std::move(then));
+  }
   result<void> emit_to_impl(std::string_view label, const std::string& event, const json& payload) override {
     if (!find(label)) return error{kNoWindow, "no window " + s(label)};
     record("emit_to " + s(label) + " " + event + " " + payload.dump());
@@ -245,6 +255,7 @@ class FakePlatform : public Platform {
 
  private:
   std::vector<std::function<void()>> m_held;  // main thread only, like the pages
+  std::vector<std::function<void()>> m_waiting_for_frame;
   mutable std::mutex m_mutex;
   std::vector<std::string> m_log;
   std::mutex m_wake_mutex;

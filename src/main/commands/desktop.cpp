@@ -7,9 +7,10 @@
 
 namespace pebblo {
 
-// A failed capture travels in the event, never as a rejection.
+// A failed capture travels in the event, never as a rejection; so does the picture itself,
+// which comes after the reply once the dialog has drawn itself anew.
 result<json> trigger_screenshot(Context& ctx, const Args& args) {
-  send_screenshot_to_dialog(ctx.platform);
+  send_screenshot_when_dialog_drawn(ctx.platform);
   return json(nullptr);
 }
 

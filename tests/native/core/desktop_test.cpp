@@ -6,6 +6,7 @@
 #include "core/calls.hpp"
 #include "main/app_context.hpp"
 #include "main/dispatch.hpp"
+#include "main/shortcuts.hpp"
 #include "screen_fake.hpp"
 
 namespace pebblo::testing {
@@ -26,8 +27,13 @@ struct DesktopCommands : ::testing::Test {
   }
 };
 
+// The page closes its attach menu and asks in one click: the screen is read only once the
+// dialog has drawn a frame after the call, or the menu is in the picture.
 TEST_F(DesktopCommands, ScreenshotGoesToTheDialogWhichIsThenShown) {
   EXPECT_EQ(call("trigger_screenshot").reply(), json(nullptr));
+  EXPECT_EQ(platform.log(), Lines{"when_drawn dialog 500 ms"});
+  platform.clear_log();
+  platform.draw();
   const Lines log = platform.log();
   ASSERT_EQ(log.size(), 4u);
   EXPECT_EQ(log[0], "capture 600,0 3x2");
@@ -54,7 +60,8 @@ TEST_F(DesktopCommands, ScreenshotGoesToTheDialogWhichIsThenShown) {
 TEST_F(DesktopCommands, AFailedScreenshotStillOpensTheDialogWithTheText) {
   platform.grab = [](const ScreenRect&) -> result<ScreenPixels> { return error{0, "截图失败"}; };
   EXPECT_EQ(call("trigger_screenshot").reply(), json(nullptr));
-  EXPECT_EQ(platform.log(), (Lines{"capture 600,0 3x2", R"(emit screenshot-trigger {"error":"截图失败","ok":false})",
+  platform.draw();
+  EXPECT_EQ(platform.log(), (Lines{"when_drawn dialog 500 ms", "capture 600,0 3x2", R"(emit screenshot-trigger {"error":"截图失败","ok":false})",
                                    "show dialog", "focus dialog"}));
 }
 
@@ -62,6 +69,22 @@ TEST_F(DesktopCommands, NoDialogNoScreenshot) {
   platform.windows.erase("dialog");
   EXPECT_EQ(call("trigger_screenshot").reply(), json(nullptr));
   EXPECT_EQ(platform.log(), Lines{});
+
+  // Nor when the dialog goes while its frame is awaited.
+  platform.windows["dialog"] = FakeWindow{};
+  EXPECT_EQ(call("trigger_screenshot").reply(), json(nullptr));
+  platform.windows.erase("dialog");
+  platform.draw();
+  EXPECT_EQ(platform.log(), Lines{"when_drawn dialog 500 ms"});
+}
+
+// The shortcut has no menu to wait for, and the dialog may be hidden and draw nothing.
+TEST_F(DesktopCommands, TheShortcutCapturesAtOnce) {
+  handle_screenshot_shortcut(platform, ButtonState::pressed);
+  const Lines log = platform.log();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], "capture 600,0 3x2");
+  EXPECT_EQ(log[3], "focus dialog");
 }
 
 TEST_F(DesktopCommands, ScreenSizeIsThePrimaryMonitorTheCaptureReads) {
