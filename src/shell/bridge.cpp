@@ -23,17 +23,35 @@ constexpr const char* kDeliver = "const deliver = window.__PEBBLO_DELIVER__; if 
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// Holds the page's pending promise until the program answers it. A call that is dropped
-// unanswered (a task that ends without replying) lets WebKit settle the promise with
-// `undefined`, which the page object turns into a rejection.
-struct PendingReply {
-  handle<WebKitScriptMessageReply*, webkit_script_message_reply_unref> reply;
+// WebKit turns an answer into the page's value inside its own JavaScript context, whatever
+// context the answer was made in, and it replaces that context (a virtual machine of its own)
+// after some idle seconds. Each machine has its own table of atom strings: an answer's text made
+// in any other machine went into WebKit's table while being turned, was freed later by its own
+// machine, and the entry left behind crashed the program once WebKit's table was rebuilt or torn
+// down. So an answer is made in the context of a value WebKit has just made: the message's own
+// while its handler runs, else the result of an empty call into the asking page.
+constexpr const char* kFreshValue = "return null;";
 
-  PendingReply() = default;
+void send_answer(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+  gobject_ptr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
+}
+
+// Holds the page's pending promise until the program answers it. A call that is dropped
+// unanswered (a task that ends without replying, or a page that is gone) lets WebKit settle the
+// promise with `undefined`, which the page object turns into a rejection.
+struct PendingReply {
+  using reply_handle = handle<WebKitScriptMessageReply*, webkit_script_message_reply_unref>;
+  reply_handle reply;
+  JSCContext* handler_context = nullptr;  // the message's own, only while its handler runs
+  GWeakRef view;
+
+  explicit PendingReply(WebKitWebView* asking) { g_weak_ref_init(&view, asking); }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   // The last owner may be a task thread; WebKit objects are let go on the main thread only.
   ~PendingReply() {
+    g_weak_ref_clear(&view);
     if (!reply) return;
     g_idle_add(
         +[](gpointer p) -> gboolean {
@@ -43,19 +61,41 @@ struct PendingReply {
         reply.release());
   }
 
-  void answer(const std::string& text) {
+  void answer(std::string text) {
     if (!reply) return;
-    gobject_ptr<JSCValue> value(jsc_value_new_string(reply_context(), text.c_str()));
-    webkit_script_message_reply_return_value(reply.get(), value.get());
-    reply.reset();
+    if (handler_context) {
+      send_answer(reply.get(), handler_context, text);
+      reply.reset();
+      return;
+    }
+    gobject_ptr<WebKitWebView> asking(static_cast<WebKitWebView*>(g_weak_ref_get(&view)));
+    if (!asking) return reply.reset();
+    struct Later {
+      reply_handle reply;
+      std::string text;
+    };
+    webkit_web_view_call_async_javascript_function(
+        asking.get(), kFreshValue, -1, nullptr, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Later> later(static_cast<Later*>(data));
+          gobject_ptr<JSCValue> fresh(
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+          if (fresh) send_answer(later->reply.get(), jsc_value_get_context(fresh.get()), later->text);
+        },
+        new Later{std::move(reply), std::move(text)});
   }
 };
 
 gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto& w = *static_cast<ShellWindow*>(data);
-  auto pending = std::make_shared<PendingReply>();
+  auto pending = std::make_shared<PendingReply>(w.view);
   pending->reply.reset(webkit_script_message_reply_ref(reply));
-  auto answer = [pending](std::string text) { pending->answer(text); };
+  pending->handler_context = jsc_value_get_context(value);
+  struct InHandler {
+    PendingReply& pending;
+    ~InHandler() { pending.handler_context = nullptr; }
+  } in_handler{*pending};
+  auto answer = [pending](std::string text) { pending->answer(std::move(text)); };
 
   // Only pages of the app origin reach the program; the view's address is checked again here
   // in case a page ever got somewhere else.
@@ -76,14 +116,6 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
 }
 
 }  // namespace
-
-// The message's own context is WebKit's, which lets go of it after some idle seconds; holding
-// it across a slow command (a keyring that does not answer for ten seconds) made the answer
-// the last to let go, and tearing down its virtual machine there crashed the program.
-JSCContext* reply_context() {
-  static JSCContext* const context = jsc_context_new();
-  return context;
-}
 
 std::string reply_envelope(const result<json>& reply) {
   json envelope = json::object();

@@ -79,9 +79,21 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer d
 
 using reply_ptr = handle<WebKitScriptMessageReply*, webkit_script_message_reply_unref>;
 
-void answer_page(WebKitScriptMessageReply* reply, bool accepted) {
-  gobject_ptr<JSCValue> value(jsc_value_new_boolean(reply_context(), accepted));
-  webkit_script_message_reply_return_value(reply, value.get());
+// WebKit turns an answer into the page's value inside its own JavaScript context; a value made in
+// a context of ours would leave its text in the wrong virtual machine's tables (see bridge.cpp).
+// So the answer is a value WebKit makes itself, the result of a call into the asking page. A page
+// that is gone gets nothing, and WebKit settles its promise with `undefined`.
+void answer_page(WebKitWebView* asking, reply_ptr reply, bool accepted) {
+  if (!asking) return;
+  webkit_web_view_call_async_javascript_function(
+      asking, accepted ? "return true;" : "return false;", -1, nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        reply_ptr reply(static_cast<WebKitScriptMessageReply*>(data));
+        gobject_ptr<JSCValue> value(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+        if (value) webkit_script_message_reply_return_value(reply.get(), value.get());
+      },
+      reply.release());
 }
 
 // The page object posts {"kind": "confirm" | "alert", "text": …} as one JSON text and gets
@@ -106,12 +118,18 @@ gboolean on_ask(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageR
   question.kind = message["kind"] == "confirm" ? QuestionKind::confirm : QuestionKind::notice;
   question.text = message["text"].get<std::string>();
   if (auto given = preset_for(w, question)) {
-    answer_page(reply, given->accepted);
+    answer_page(w.view, reply_ptr(webkit_script_message_reply_ref(reply)), given->accepted);
     return TRUE;
   }
+  // The view outlives a question box of its window, but a rebuild may replace it meanwhile.
+  auto asking = std::make_shared<GWeakRef>();
+  g_weak_ref_init(asking.get(), w.view);
   auto held = std::make_shared<reply_ptr>(webkit_script_message_reply_ref(reply));
-  ask_question(w.window, std::move(question),
-               [held](const QuestionAnswer& given) { answer_page(held->get(), given.accepted); });
+  ask_question(w.window, std::move(question), [asking, held](const QuestionAnswer& given) {
+    gobject_ptr<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(asking.get())));
+    g_weak_ref_clear(asking.get());
+    answer_page(view.get(), std::move(*held), given.accepted);
+  });
   return TRUE;
 }
 

@@ -43,9 +43,9 @@ void report_fatal_signals() {
   struct sigaction action{};
   action.sa_handler = on_fatal_signal;
   sigemptyset(&action.sa_mask);
-  // Not SIGABRT: an abort is a start that failed on purpose, or GLib or the C++ runtime
-  // ending the program after saying why.
-  for (int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(number, &action, nullptr);
+  // SIGTRAP is how WebKit's release assertions and GLib's g_error() end the program, and SIGABRT
+  // how the C++ runtime and g_assert() do; the line they may print says what, the backtrace where.
+  for (int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT}) sigaction(number, &action, nullptr);
 }
 
 }  // namespace pebblo::shell

@@ -1,5 +1,9 @@
 """The test-control socket that every suite relies on: eval results and errors, the window
-list and the console capture."""
+list and the console capture; and the test build's report of a fatal signal."""
+
+import os
+import re
+import signal
 
 from case import LABELS, ProgramCase
 from control import ControlError, wait_until
@@ -59,3 +63,14 @@ class TestControl(ProgramCase):
         uncaught = [m for m in messages if "未捕获" in m["text"]]
         self.assertEqual([(m["window"], m["level"]) for m in uncaught], [("pet", "error")], messages)
         self.assertEqual(ctl.console(), [], "the console list is drained")
+
+    def test_a_fatal_signal_is_reported_with_a_backtrace_and_still_ends_the_program(self):
+        # A trap is how WebKit's release assertions and g_error() end the program, an abort how
+        # g_assert() and the C++ runtime do; a fault stands for the signals reported before.
+        for number in (signal.SIGTRAP, signal.SIGABRT, signal.SIGSEGV):
+            with self.subTest(signal=number.name), self.running(pages=False) as (program, ctl):
+                os.kill(program.pid, number)
+                self.assertEqual(program.wait_exit(15), -number)
+                frames = re.search(rf"pebblo: fatal signal {number.name[3:]}, backtrace:\n((?:.*\[0x[0-9a-f]+\]\n)+)",
+                                   program.stderr_text())
+                self.assertIsNotNone(frames, program.stderr_text())
