@@ -64,6 +64,20 @@ EMPTY_LIST = RECT + """
   return [left + 4, greetingBottom + 4, right - 4, bottom - 4];
 """
 
+# The bubble's line row to the right of its text: nothing but the card's background.
+BESIDE_LINE = RECT + """
+  const line = document.querySelector('[data-testid="speech-line"]');
+  if (!line || line.textContent !== TEXT) return null;
+  const range = document.createRange();
+  range.selectNodeContents(line);
+  const [, , textRight] = r(range);
+  const [, top, right, bottom] = r(line);
+  return [textRight + 4, top + 2, right - 4, bottom - 2];
+"""
+
+LONG_LINE = "一句很长很长的话，" * 12
+SHORT_LINE = "喝口水吧"
+
 SPRITE = RECT + """
   const sprite = document.querySelector('[data-testid="pet-sprite"]');
   return sprite ? r(sprite) : null;
@@ -142,6 +156,16 @@ class TestFramesStartClear(PaintCase):
         self.assertTrue(ctl.eval("dialog", NEW_SESSION))
         wait_until(lambda: ctl.eval("dialog", BUBBLES) == 0, 5, message="the new session empty")
         self.wait_clean(ctl, "dialog", EMPTY_LIST, "the new session's list plain under its greeting")
+
+    def test_a_short_line_after_a_long_one_leaves_nothing_of_the_long_one(self):
+        program, ctl = self.start_pet()
+        for text in (LONG_LINE, SHORT_LINE):
+            self.assertEqual(self.invoke(ctl, "pet", "show_speech_window", {"text": text})["settled"], "resolved")
+            self.wait_visible(ctl, "speech")
+            wait_until(lambda: ctl.eval("speech", BESIDE_LINE.replace("TEXT", js(text))), 5,
+                       message="the line in the bubble")
+        self.wait_clean(ctl, "speech", BESIDE_LINE.replace("TEXT", js(SHORT_LINE)),
+                        "the bubble's row plain beside the short line")
 
     def test_after_a_click_the_pet_shows_one_emoji_and_nothing_where_it_was(self):
         program, ctl = self.start_pet()
