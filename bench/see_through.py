@@ -101,11 +101,14 @@ def memory_mb(pids: list[int]) -> dict[str, float]:
     return {k: v / 1024 for k, v in kb.items()}
 
 
-def tree_cpu(process_tree, cpu_seconds, pid: int, seconds: float) -> float:
-    """Percent of one core the tree spent over the next `seconds`."""
-    before = cpu_seconds(process_tree(pid))
+def tree_cpu(cpu_by_kind, seconds: float) -> tuple[float, dict[str, float]]:
+    """Percent of one core the tree spent over the next `seconds`, and that by process kind
+    (`cpu_by_kind()` gives CPU seconds by kind so far)."""
+    before = cpu_by_kind()
     time.sleep(seconds)
-    return (cpu_seconds(process_tree(pid)) - before) / seconds * 100
+    after = cpu_by_kind()
+    split = {k: (after[k] - before.get(k, 0.0)) / seconds * 100 for k in after}
+    return sum(split.values()), split
 
 
 # ---- the dialog's first draw -----------------------------------------------------------------
