@@ -36,10 +36,13 @@ void disable_feature(WebKitSettings* settings, const char* identifier) {
   }
 }
 
-// Small opaque pages do not need the GPU; without it the one web process stays far smaller.
-// A see-through page does: WebKitGTK's renderer for pages without compositing draws each
+// Opaque pages are drawn without WebKit's compositor: each keeps no layer tree and no GL
+// buffers of its own, only a bitmap that the web process paints on the CPU. A see-through
+// page needs the compositor: WebKitGTK's renderer for pages without compositing draws each
 // frame over what the reused buffer held before, so with a transparent background every
 // frame is laid over older ones. The compositor clears each frame to transparent first.
+// Whether its layers are painted on the GPU or the CPU is chosen for the desktop at start
+// (`choose_painting`).
 gobject_ptr<WebKitSettings> page_settings(bool is_see_through) {
   gobject_ptr<WebKitSettings> settings(webkit_settings_new());
   webkit_settings_set_hardware_acceleration_policy(settings.get(), is_see_through
@@ -107,6 +110,7 @@ void GtkShell::set_setup_hook(SetupHook hook) { m_setup_hook = std::move(hook); 
 
 int GtkShell::run(const AppContext& context) {
   m_context = &context;
+  choose_painting();
   // Global key grabs, absolute window placement and screen capture all need X11.
   gdk_set_allowed_backends("x11");
   // From here on, SIGTERM, SIGINT and SIGHUP (the session or its terminal ending) end the

@@ -38,6 +38,10 @@ class GtkShell;
 // then an abnormal end, without unwinding.
 [[noreturn]] void fail_to_start(const std::string& reason);
 
+// Sets how the web process paints for this desktop's graphics devices. It changes the
+// environment, so it runs before any thread exists.
+void choose_painting();
+
 // One of the six windows. Entries stay in the list after their window is destroyed, with
 // `window` and `view` null, so every later lookup by label finds nothing and does nothing.
 struct ShellWindow {

@@ -1,13 +1,15 @@
 # The desktop shell's own build pieces, included after the `pebblo` target is defined.
 
 # Portable helpers of the shell (origin rules, asset unpacking, the autostart entry, the language
-# of its own texts): no GTK, so the unit tests can check them without a display.
+# of its own texts, how the pages are painted): no GTK, so the unit tests can check them without a
+# display.
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pango)
 add_library(pebblo_shell_support STATIC
   src/shell/portable/app_origin.cpp
   src/shell/portable/asset_codec.cpp
   src/shell/portable/autostart_entry.cpp
   src/shell/portable/han_language.cpp
+  src/shell/portable/painting_choice.cpp
   src/shell/portable/rebuild_pace.cpp)
 target_include_directories(pebblo_shell_support PUBLIC src)
 target_link_libraries(pebblo_shell_support PUBLIC PkgConfig::BROTLI PkgConfig::PANGO)

@@ -15,6 +15,8 @@ import window_picture
 
 # Off by more than this in any channel is a pixel that is not the background.
 TOLERANCE = 4
+# Within one row of the speech card its gradient background varies by less than this.
+SPEECH_TOLERANCE = 2
 # At most this share of a checked area may be off (antialiased edges of the area's bounds).
 ALLOWED_SHARE = 0.001
 
@@ -64,20 +66,36 @@ EMPTY_LIST = RECT + """
   return [left + 4, greetingBottom + 4, right - 4, bottom - 4];
 """
 
+# The bubble's line (its text's first row with AREA "text"; to the right of the text with "beside").
+LINE_AREA = RECT + """
+  const line = document.querySelector('[data-testid="speech-line"]');
+  if (!line || line.textContent !== TEXT) return null;
+  const range = document.createRange();
+  range.selectNodeContents(line);
+  const [textLeft, , textRight] = r(range);
+  const [, top, right, bottom] = r(line);
+  return AREA === "text" ? [textLeft, top + 2, textRight, bottom - 2] : [textRight + 4, top + 2, right - 4, bottom - 2];
+"""
+
+# The bubble's size follows the line's length in steps, and these two take the same one: the
+# short line is drawn into the very buffer that held the long one.
+LONG_LINE = "今天的天气真不错，出去走走吧"
+SHORT_LINE = "喝口水吧"
+
 SPRITE = RECT + """
   const sprite = document.querySelector('[data-testid="pet-sprite"]');
   return sprite ? r(sprite) : null;
 """
 
 
-def off_background(picture: window_picture.Picture, area: list[int]) -> tuple[int, int]:
+def off_background(picture: window_picture.Picture, area: list[int], tolerance: int = TOLERANCE) -> tuple[int, int]:
     """How many pixels of `area` (left, top, right, bottom) differ from the area's most common
-    colour by more than TOLERANCE in any channel, and how many pixels it has."""
+    colour by more than `tolerance` in any channel, and how many pixels it has."""
     left, top, right, bottom = area
     part = picture.crop(left, top, right - left, bottom - top)
     pixels = [tuple(part.rgba[i:i + 4]) for i in range(0, len(part.rgba), 4)]
     background = Counter(pixels).most_common(1)[0][0]
-    off = sum(1 for p in pixels if any(abs(a - b) > TOLERANCE for a, b in zip(p, background)))
+    off = sum(1 for p in pixels if any(abs(a - b) > tolerance for a, b in zip(p, background)))
     return off, len(pixels)
 
 
@@ -96,7 +114,7 @@ class PaintCase(PetViewCase):
     def picture(self, ctl, label: str) -> window_picture.Picture:
         return window_picture.take(self.desktop.display, ctl.window(label)["xid"])
 
-    def wait_clean(self, ctl, label: str, area_script: str, what: str) -> None:
+    def wait_clean(self, ctl, label: str, area_script: str, what: str, tolerance: int = TOLERANCE) -> None:
         """Waits until the window's own picture is background over the area the page names;
         keeps the last picture beside the test's folder when it never is."""
         seen: dict = {}
@@ -106,7 +124,7 @@ class PaintCase(PetViewCase):
             if not area or area[2] <= area[0] or area[3] <= area[1]:
                 return False
             seen["picture"] = picture = self.picture(ctl, label)
-            seen["off"], seen["all"] = off_background(picture, area)
+            seen["off"], seen["all"] = off_background(picture, area, tolerance)
             return seen["off"] <= ALLOWED_SHARE * seen["all"]
 
         try:
@@ -142,6 +160,22 @@ class TestFramesStartClear(PaintCase):
         self.assertTrue(ctl.eval("dialog", NEW_SESSION))
         wait_until(lambda: ctl.eval("dialog", BUBBLES) == 0, 5, message="the new session empty")
         self.wait_clean(ctl, "dialog", EMPTY_LIST, "the new session's list plain under its greeting")
+
+    def test_a_short_line_after_a_long_one_leaves_nothing_of_the_long_one(self):
+        program, ctl = self.start_pet()
+        self.assertEqual(self.invoke(ctl, "pet", "show_speech_window", {"text": LONG_LINE})["settled"], "resolved")
+        self.wait_visible(ctl, "speech")
+        text_area = LINE_AREA.replace("TEXT", js(LONG_LINE)).replace("AREA", js("text"))
+
+        def long_line_drawn():
+            area = ctl.eval("speech", text_area)
+            return area and off_background(self.picture(ctl, "speech"), area)[0] > 100
+        # Only a frame that is on screen can leave something behind.
+        wait_until(long_line_drawn, 10, interval=0.1, message="the long line in the bubble's pixels")
+        self.assertEqual(self.invoke(ctl, "pet", "show_speech_window", {"text": SHORT_LINE})["settled"], "resolved")
+        # The card is nearly opaque: an older frame's text under it is only a few levels darker.
+        self.wait_clean(ctl, "speech", LINE_AREA.replace("TEXT", js(SHORT_LINE)).replace("AREA", js("beside")),
+                        "the bubble's row plain beside the short line", tolerance=SPEECH_TOLERANCE)
 
     def test_after_a_click_the_pet_shows_one_emoji_and_nothing_where_it_was(self):
         program, ctl = self.start_pet()

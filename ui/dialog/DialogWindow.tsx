@@ -247,9 +247,10 @@ export function DialogWindow() {
         display: "flex",
         flexDirection: "column",
         overflow: "hidden",
+        // No backdrop blur: the web view never sees the desktop behind its window, so under the
+        // card there is only the page's transparent background, and blurring that shows nothing
+        // while it costs a filter pass over the whole window on every frame.
         background: "rgba(255,255,255,0.93)",
-        backdropFilter: "blur(20px)",
-        WebkitBackdropFilter: "blur(20px)",
         borderRadius: 18,
         border: "1px solid rgba(0,0,0,0.09)",
         boxShadow: "0 8px 40px rgba(0,0,0,0.14)",

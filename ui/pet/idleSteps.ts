@@ -1,14 +1,15 @@
 // The pet's idle animations, bob, tilt and breathe, held in steps.
 //
-// They run for as long as the pet is on screen, and the web view draws the see-through window
-// without a compositor of its own: every step it paints costs a few milliseconds of CPU between
-// the web process and the shell, however little it moves. Painted at the display's frame rate
-// that was 14 % of a core, and still 3 % at four eased steps a second, most of which moved the
-// pet by less than a pixel. So each eased curve is held at a few levels, a step of a pixel or
-// more at the sprite's edge, about two steps a second; a step comes where the curve crosses
-// half-way to the next level, so the moves still speed up and slow down. The steps are set from
-// a timer rather than by CSS keyframes: a running CSS animation keeps the web view's frame
-// callbacks going between its steps, which cost the shell as much again as the steps did.
+// They run for as long as the pet is on screen, and every step the web view paints is a whole
+// frame: the sprite's tiles painted, the see-through window composited and the frame handed to
+// the shell, on a desktop without a GPU all of it on the CPU, however little the pet moves.
+// Painted at the display's frame rate that was 14 % of a core, and still 3 % at four eased
+// steps a second, most of which moved the pet by less than a pixel. So each eased curve is held
+// at a few levels, a step of a pixel or more at the sprite's edge, about two steps a second; a
+// step comes where the curve crosses half-way to the next level, so the moves still speed up and
+// slow down. The steps are set from a timer rather than by CSS keyframes: a running CSS
+// animation keeps the web view's frame callbacks going between its steps, which cost the shell
+// as much again as the steps did.
 import { useEffect, type RefObject } from "react";
 import type { IdleAnimation } from "./petLines";
 
