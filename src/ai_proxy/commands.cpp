@@ -21,8 +21,7 @@ json chunk_event(const std::string& request_id, std::string_view bytes) {
   return payload;
 }
 
-// What a chunk event weighs beyond its bytes: each page runs a call for it, however small, so a
-// stream of tiny frames must not queue thousands of them.
+// What a chunk event weighs beyond its bytes: each page runs a call for it, however small.
 constexpr std::size_t kChunkEventWeight = 1024;
 
 }  // namespace
@@ -65,17 +64,20 @@ result<json> ai_http_stream(Context& ctx, const Args& args) {
   const std::string& id = *request_id;
   std::uint16_t status = 0;
   std::string error_body;  // a failed status's body is read whole and sent as the error
+  auto chunks = platform.paced_frames(
+      "ai-stream-chunk", [id](std::string_view bytes) { return chunk_event(id, bytes); }, kChunkEventWeight);
   http::ResponseHandler handler;
   handler.on_head = [&](std::uint16_t s) { status = s; };
   handler.on_data = [&](std::string_view bytes) {
     if (http::is_success(status))
-      platform.emit_paced("ai-stream-chunk", chunk_event(id, bytes), bytes.size() + kChunkEventWeight);
+      chunks->push(bytes);
     else
       error_body.append(bytes);
     return true;
   };
 
   auto outcome = http::perform(*request, handler);
+  chunks->flush();  // the stream's last event comes after its last bytes
   if (!outcome) {
     if (outcome.error().code != http::kSendFailed)
       emit_ai_stream_error(platform, id, status, "failed to read response: " + outcome.error().message);

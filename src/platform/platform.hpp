@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "platform/backlog_gate.hpp"
+#include "platform/frame_merger.hpp"
 #include "platform/json.hpp"
 #include "platform/result.hpp"
 #include "platform/screen.hpp"
@@ -130,21 +132,23 @@ class Platform {
     post([this, event = std::move(event), payload = std::move(payload)] { emit_impl(event, payload); });
   }
 
-  // For a worker that can produce events faster than the pages take them in (a fast stream):
-  // like `emit`, but first waits while the paced events of every worker that the pages have not
-  // yet taken in exceed `kPacedBacklogBytes`. `size` is what the event weighs, in bytes. The
-  // wait is what slows the producer's source down instead of letting the program grow; pages
-  // that take nothing in for seconds are given up on rather than waited for forever.
+  // For a worker whose byte frames can come faster than the pages take events in (a fast
+  // stream): `push` the frames and `flush` before the stream's last event. Frames that arrive
+  // while an earlier event is still on its way to the pages go out together as one `event`
+  // (`payload_of` the merged bytes), and the worker waits while what every such worker has
+  // kept or sent, not yet taken in, exceeds `kPacedBacklogBytes`; each event weighs its bytes
+  // and `event_weight`. The wait is what slows the source down instead of letting the program
+  // grow; pages that take nothing in for seconds are given up on rather than waited for forever.
   static constexpr std::size_t kPacedBacklogBytes = 48 * 1024;
-  void emit_paced(std::string event, json payload, std::size_t size) {
-    if (is_main_thread()) {  // the pages are taken in on this thread: waiting here would never end
-      emit_impl(event, payload);
-      return;
-    }
-    m_paced.enter(size);
-    post([this, event = std::move(event), payload = std::move(payload), size] {
-      emit_tracked_impl(event, payload, [this, size] { m_paced.leave(size); });
-    });
+  std::shared_ptr<FrameMerger> paced_frames(std::string event, std::function<json(std::string_view)> payload_of,
+                                            std::size_t event_weight) {
+    return std::make_shared<FrameMerger>(
+        m_paced, [this](std::function<void()> work) { post(std::move(work)); },
+        [this, event = std::move(event), payload_of = std::move(payload_of)](std::string bytes,
+                                                                             std::function<void()> taken) {
+          emit_tracked_impl(event, payload_of(bytes), std::move(taken));
+        },
+        event_weight);
   }
   std::size_t paced_backlog() const { return m_paced.outstanding(); }
 
