@@ -236,6 +236,12 @@ class Platform {
     delete_credential_impl(std::move(target), std::move(done));
   }
 
+  // --- web storage ---
+  // Has web storage read from disk anew, telling the pages "web-storage-back" with `reread`
+  // once it can; for a folder that took writes again after refusing them, as what held storage
+  // meanwhile may never write to it. Main thread only.
+  void reread_web_storage() { reread_web_storage_impl(); }
+
   // --- launch at login ---
   result<void> autostart_enable() { return autostart_enable_impl(); }
   result<void> autostart_disable() { return autostart_disable_impl(); }
@@ -332,6 +338,7 @@ class Platform {
                                           bool search_path) {
     return error{0, "不支持此操作"};
   }
+  virtual void reread_web_storage_impl() {}
   virtual void request_exit_impl(int code) = 0;
   [[noreturn]] virtual void exit_now_impl(int code) = 0;
   virtual result<void> autostart_enable_impl() = 0;

@@ -142,8 +142,8 @@ void GtkShell::start() {
   for (const auto& spec : m_context->windows)
     if (spec.create) create_window(spec);
   // The pages lay their last changes over what the next network process read from disk.
-  m_network_watch = std::make_unique<NetworkProcessWatch>(m_data_manager.get(), [this] {
-    if (!m_is_quitting) emit_impl("web-storage-back", nullptr);
+  m_network_watch = std::make_unique<NetworkProcessWatch>(m_data_manager.get(), [this](bool asked) {
+    if (!m_is_quitting) emit_impl("web-storage-back", json{{"reread", asked}});
   });
 
   if (m_setup_hook) {
@@ -154,6 +154,10 @@ void GtkShell::start() {
 #ifdef PEBBLO_TEST_BUILD
   if (m_test_control) m_test_control->setup_done();
 #endif
+}
+
+void GtkShell::reread_web_storage_impl() {
+  if (m_network_watch && !m_is_quitting) m_network_watch->restart();
 }
 
 void GtkShell::second_launch(std::vector<std::string> argv, std::string cwd) {

@@ -153,6 +153,7 @@ class GtkShell final : public ShellBackend, public Platform {
   result<void> autostart_enable_impl() override;
   result<void> autostart_disable_impl() override;
   result<bool> autostart_is_enabled_impl() override;
+  void reread_web_storage_impl() override;
   // The screen and the pointer, through src/screenshot's X11 functions (screen_ops.cpp).
   result<ScreenRect> primary_screen_rect_impl() override;
   result<ScreenPixels> capture_screen_impl(const ScreenRect& rect) override;

@@ -1,6 +1,7 @@
 #include "shell/network_watch.hpp"
 
 #include <glib-unix.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -32,7 +33,7 @@ int open_pidfd(pid_t pid) {
 
 }  // namespace
 
-NetworkProcessWatch::NetworkProcessWatch(WebKitWebsiteDataManager* manager, std::function<void()> back)
+NetworkProcessWatch::NetworkProcessWatch(WebKitWebsiteDataManager* manager, std::function<void(bool)> back)
     : m_manager(manager), m_back(std::move(back)) {
   look_for_process();
 }
@@ -59,7 +60,8 @@ void NetworkProcessWatch::look_for_process() {
           if (pid == self->m_pid && self->m_after_end) continue;
           if (!self->watch(pid)) continue;
           self->m_look_source = 0;
-          if (std::exchange(self->m_after_end, false) && self->m_back) self->m_back();
+          const bool asked = std::exchange(self->m_asked, false);
+          if (std::exchange(self->m_after_end, false) && self->m_back) self->m_back(asked);
           return G_SOURCE_REMOVE;
         }
         if (++self->m_looks < kMostLooks) return G_SOURCE_CONTINUE;
@@ -85,6 +87,15 @@ bool NetworkProcessWatch::watch(pid_t pid) {
       },
       this);
   return true;
+}
+
+void NetworkProcessWatch::restart() {
+  // Only a watched process: one still looked for is the next one, which reads from disk anyway.
+  if (m_pidfd < 0) return;
+#ifdef SYS_pidfd_send_signal
+  // Through the pidfd, so that a pid taken over by another process is never hit.
+  m_asked = syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0) == 0;
+#endif
 }
 
 void NetworkProcessWatch::ended() {

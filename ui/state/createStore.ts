@@ -136,8 +136,12 @@ export function createAppStore({ storage: open, problems = createStorageProblems
       // marker still says the onboarding was done, so the pet is drawn and reminders run.
       if (on && onboarded && startedEmpty && !state.settings.onboardingDone) startFresh();
     },
-    /** Web storage lost what it had not written out yet (its process ended): see `replayOwnChanges`. */
-    storageBack() {
+    /**
+     * Web storage lost what it had not written out yet (its process ended): see `replayOwnChanges`.
+     * `reread`: the program had it read from disk anew after the folder refused writes: see `retake`.
+     */
+    storageBack(reread = false) {
+      if (reread && storage.retake()) return storeAgain();
       const replayed = storage.replayOwnChanges();
       if (replayed) setState((state) => merge(replayed, state));
       else storeAgain();

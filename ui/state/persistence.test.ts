@@ -562,6 +562,41 @@ describe("a web storage that lost or refused writes", () => {
     for (const win of wins) expect(heldTodos(win)).toEqual(stored);
     expect(line.pending()).toBe(0);
   });
+
+  it.each([
+    ["after every window saw the folder writable", 3],
+    ["while one window still counts the folder as refusing writes", 2],
+  ])("storage read from disk anew after an outage gets all the windows agreed on, %s", async (_when, seenWritable) => {
+    const disk = new SharedStorage();
+    const before = openWindow(disk);
+    before.store.getState().addTodo("之前的");
+    before.store.getState().updateSettings({ city: "南昌" });
+    const onDisk = new Map(disk.values);
+    // Storage opened while the folder refused writes reads nothing, and keeps writes in memory.
+    disk.values.clear();
+    const line = channelEnds(3);
+    const wins = line.ends.map((changes) => openWindow(disk, { changes }));
+    for (const win of wins) win.store.storageOutage(true, true);
+    const added: string[] = [];
+    wins.forEach((win, n) => {
+      win.store.getState().addTodo(`第 ${n} 条`);
+      added.push(`第 ${n} 条`);
+    });
+    await vi.waitFor(() => expect(line.pending()).toBe(0));
+    // The outage lasted far longer than a window's memory of its recent changes.
+    vi.setSystemTime(Date.now() + 60_000);
+    for (const win of wins.slice(0, seenWritable)) win.store.storageOutage(false);
+    await settle(disk);
+    // Read anew: what the old storage held is gone, and the file is there again.
+    disk.values.clear();
+    for (const [k, v] of onDisk) disk.values.set(k, v);
+    for (const win of wins) win.store.storageBack(true);
+    for (const win of wins.slice(seenWritable)) win.store.storageOutage(false);
+    await settle(disk);
+    const stored = JSON.parse(disk.values.get(key)!).state;
+    expect([texts(stored.todos).sort(), stored.settings.city]).toEqual([["之前的", ...added].sort(), "南昌"]);
+    for (const win of wins) expect(heldTodos(win)).toEqual(texts(stored.todos));
+  });
 });
 
 describe("a full web storage", () => {

@@ -64,6 +64,13 @@ export interface StoreStorage extends PersistStorage<PersistedState> {
   setOutage(on: boolean, state: PersistedState): boolean;
   /** Another window's changes were laid over this window's stored projection `state`. */
   tookShared(state: PersistedState): void;
+  /**
+   * Storage was read from disk anew once the folder took writes again: what held it meanwhile
+   * may have kept none of the outage's writes, nor read what was stored before it. At the next
+   * catch-up all this window changed since before the outage goes over what storage holds, or,
+   * while the outage still holds here, once it ends. False when no outage was seen.
+   */
+  retake(): boolean;
 }
 
 export interface StoreStorageOptions {
@@ -132,6 +139,10 @@ export function createStoreStorage(
   let outage = false;
   // What the other windows have heard of this window's state during an outage.
   let told: Fields = new Map();
+  // What this window knew to be stored when an outage began (nothing, if it found nothing),
+  // until storage has been read from disk anew after it.
+  let outageBase: Fields | null = null;
+  let retaken = false;
   const ownChanges = createChangeJournal();
   const unreadable = createUnreadableKeeper(problems, setAside, () => rewrite?.());
 
@@ -280,6 +291,14 @@ export function createStoreStorage(
     },
 
     rebase() {
+      if (outageBase) {
+        synced = new Map(outageBase);
+        if (retaken) outageBase = null;
+        retaken = false;
+        startedEmpty = false;
+        known = null;
+        return;
+      }
       const s = storage();
       const raw = s ? readRaw(s, storeName) : null;
       const blob = raw === null || startedEmpty ? null : parseBlob(raw);
@@ -303,7 +322,10 @@ export function createStoreStorage(
 
     setOutage(on, state) {
       const was = outage;
-      if (on && !outage) told = fieldsOf(state);
+      if (on && !outage) {
+        told = fieldsOf(state);
+        outageBase ??= startedEmpty ? new Map() : new Map(synced ?? []);
+      }
       outage = on;
       // Storage kept nothing of the outage: what it holds is the base the state goes over.
       if (was && !on) this.rebase();
@@ -312,6 +334,18 @@ export function createStoreStorage(
 
     tookShared(state) {
       told = fieldsOf(state);
+    },
+
+    retake() {
+      if (!outageBase) return false;
+      if (outage) {
+        retaken = true;
+        return true;
+      }
+      synced = outageBase;
+      outageBase = null;
+      known = null;
+      return true;
     },
 
     foundNothing: () => foundNothing,

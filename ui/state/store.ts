@@ -33,5 +33,5 @@ export const useAppStore = createAppStore({
 // The program tells when WebKit's storage process ended and a new one took over: what that one
 // read from disk misses the last writes, which every window still holds.
 if (isInApp()) {
-  listen("web-storage-back", () => useAppStore.storageBack()).catch((error: unknown) => console.error("监听 web-storage-back 失败:", error));
+  listen<{ reread?: unknown } | null>("web-storage-back", ({ payload }) => useAppStore.storageBack(payload?.reread === true)).catch((error: unknown) => console.error("监听 web-storage-back 失败:", error));
 }

@@ -1,4 +1,7 @@
 #include "main/commands/command.hpp"
+
+#include <atomic>
+
 #include "main/onboarding_marker.hpp"
 #include "platform/data_folder_check.hpp"
 #include "platform/unreadable_store.hpp"
@@ -17,6 +20,18 @@ const char* problem_name(DataFolderProblem problem) {
   return "notAFolder";
 }
 
+// A check found the folder refusing writes, and storage has not been read anew since.
+std::atomic<bool> g_refused{false};
+
+// WebKit's storage process that opened the store while the folder refused writes keeps it that
+// way: it never read what was stored and never writes to disk again. The next process reads
+// the file, and the pages lay what they agreed meanwhile over it.
+void writable(Context& ctx) {
+  if (!g_refused.exchange(false)) return;
+  Platform& platform = ctx.platform;
+  platform.post([&platform] { platform.reread_web_storage(); });
+}
+
 }  // namespace
 
 // WebKit tells a page nothing when it cannot write web storage to disk; the pages ask here at
@@ -29,7 +44,11 @@ result<json> check_data_folder(Context& ctx, const Args& args) {
   // Without a data folder web storage lives in memory only, and nothing is written to fail.
   if (!folder) return json{{"notice", nullptr}, {"onboarded", onboarded}, {"problem", nullptr}};
   auto state = inspect_data_folder(*folder, *folder / kWebDataFolder / kWebStorageFolder);
-  if (!state.problem) return json{{"notice", nullptr}, {"onboarded", onboarded}, {"problem", nullptr}};
+  if (!state.problem) {
+    writable(ctx);
+    return json{{"notice", nullptr}, {"onboarded", onboarded}, {"problem", nullptr}};
+  }
+  g_refused = true;
   return json{{"notice", state.notice}, {"onboarded", onboarded}, {"problem", problem_name(*state.problem)}};
 }
 
