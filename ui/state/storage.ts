@@ -224,6 +224,10 @@ export function createStoreStorage(
       } else if (!isQuotaError(failure)) {
         // Leaving images out does not help a value that cannot be serialised or stored at all.
         problems.report("writeFailed", describe(failure));
+      } else if (replacing) {
+        // A reset or an import replaces the whole state on the user's word: it is stored whole or
+        // not at all, and the caller gives the window back what it held.
+        problems.report("notSaved");
       } else {
         const stored = fresh && current ? fieldsOf(fresh.state) : null;
         const fitted = guarded(() => fitQuota(fields, stored, (f) => tryWrite(s, name, f, version) === null));

@@ -87,9 +87,10 @@ export async function inTheShellThePetWaitsForOnboarding({ page, url }) {
   // The root says when it has drawn, so the empty root is its answer, not a page still loading;
   // what the entry script held for the view's listeners is let go by then.
   await page.waitForFunction(() => document.documentElement.dataset.view === "pet");
-  await page.waitForFunction(() => window.listening?.length === 1);
+  await page.waitForFunction(() => window.listening?.length === 2);
 
-  assert.deepEqual(await page.evaluate(() => window.listening.map((e) => e.event)), ["store-updated"]);
+  // The store's own two: another window's save, and web storage back after its process ended.
+  assert.deepEqual(await page.evaluate(() => window.listening.map((e) => e.event).sort()), ["store-updated", "web-storage-back"]);
   assert.deepEqual(await shownViews(page), []);
 }
 
