@@ -111,7 +111,9 @@ class TestTypedText(DesktopReachCase):
     def test_a_memory_cut_at_an_emoji_does_not_stop_the_next_message(self):
         server = dialog.LoopbackChat(gap=0.05)
         self.addCleanup(server.close)
-        content = "字" * 119 + "😀" + "之后"
+        # The memory keeps 120 characters: the family of seven code points starts at the 120th,
+        # and a grapheme is kept whole or not at all.
+        content = "字" * 119 + "\U0001F468\u200d\U0001F469\u200d\U0001F467\u200d\U0001F466" + "之后"
         server.replies += [["记下了"], ["第二条回复"]]
         server.whole.append(json.dumps([{"kind": "fact", "content": content, "confidence": 0.9}], ensure_ascii=False))
         program, ctl = self.open_dialog(f"{server.url}/v1")
