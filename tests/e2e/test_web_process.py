@@ -22,7 +22,8 @@ def loaded(ctl, label: str) -> bool:
         return False
 
 
-def web_processes(program_pid: int) -> list[int]:
+def children(program_pid: int) -> list[tuple[int, str]]:
+    """The program's children that have not ended, with their command names."""
     found = []
     for entry in Path("/proc").iterdir():
         if not entry.name.isdigit():
@@ -31,11 +32,14 @@ def web_processes(program_pid: int) -> list[int]:
             stat = (entry / "stat").read_text()
         except OSError:
             continue
-        comm = stat[stat.index("(") + 1:stat.rindex(")")]
         fields = stat[stat.rindex(")") + 2:].split()
-        if comm.startswith("WebKitWebProces") and fields[0] != "Z" and int(fields[1]) == program_pid:
-            found.append(int(entry.name))
+        if fields[0] not in ("Z", "X") and int(fields[1]) == program_pid:
+            found.append((int(entry.name), stat[stat.index("(") + 1:stat.rindex(")")]))
     return found
+
+
+def web_processes(program_pid: int) -> list[int]:
+    return [pid for pid, comm in children(program_pid) if comm.startswith("WebKitWebProces")]
 
 
 class TestWebProcess(ProgramCase):
@@ -65,20 +69,6 @@ def ends_at_load(program) -> list[float]:
                                                    program.stderr_text())]
 
 
-def children(program_pid: int) -> list[tuple[int, str]]:
-    """The program's children that have not ended, with their command names."""
-    found = []
-    for entry in Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            stat = (entry / "stat").read_text()
-        except OSError:
-            continue
-        fields = stat[stat.rindex(")") + 2:].split()
-        if fields[0] not in ("Z", "X") and int(fields[1]) == program_pid:
-            found.append((int(entry.name), stat[stat.index("(") + 1:stat.rindex(")")]))
-    return found
 
 
 def storage_holds(program, text: str) -> bool:
