@@ -4,6 +4,7 @@
 
 #include "ai_proxy/build_request.hpp"
 #include "ai_proxy/payload.hpp"
+#include "ai_proxy/usable_body.hpp"
 #include "platform/http/http.hpp"
 #include "platform/url/utf8.hpp"
 
@@ -48,7 +49,7 @@ result<json> ai_http_post(Context& ctx, const Args& args) {
   }
   json reply = json::object();
   reply["status"] = response->status;
-  reply["body"] = utf8_lossy(response->body);
+  reply["body"] = usable_body(utf8_lossy(response->body));
   return reply;
 }
 
@@ -89,7 +90,7 @@ result<json> ai_http_stream(Context& ctx, const Args& args) {
     end["status"] = *outcome;
     platform.emit("ai-stream-end", std::move(end));
   } else {
-    emit_ai_stream_error(platform, id, *outcome, utf8_lossy(error_body));
+    emit_ai_stream_error(platform, id, *outcome, usable_body(utf8_lossy(error_body)));
   }
   return json(nullptr);
 }

@@ -3,24 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "main/text_units.hpp"
 #include "platform/json_builder.hpp"
-#include "platform/url/encoding.hpp"
 #include "platform/url/utf8.hpp"
 
 namespace pebblo {
 namespace {
-
-// The code unit of the four hex digits at `at`, or -1.
-long hex_unit(std::string_view text, std::size_t at) {
-  if (at + 4 > text.size()) return -1;
-  long unit = 0;
-  for (std::size_t i = at; i < at + 4; ++i) {
-    const int digit = url::detail::hex_value(static_cast<unsigned char>(text[i]));
-    if (digit < 0) return -1;
-    unit = unit * 16 + digit;
-  }
-  return unit;
-}
 
 bool is_high(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool is_low(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }

@@ -1,5 +1,7 @@
 #include "main/text_units.hpp"
 
+#include "platform/url/encoding.hpp"
+
 namespace pebblo {
 
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& at) {
@@ -54,6 +56,17 @@ std::string_view first_code_points(std::string_view text, std::size_t count) {
   std::size_t at = 0;
   for (std::size_t n = 0; n < count && at < text.size(); ++n) next_code_point(text, at);
   return text.substr(0, at);
+}
+
+long hex_unit(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return -1;
+  long unit = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    const int digit = url::detail::hex_value(static_cast<unsigned char>(text[i]));
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
 }
 
 }  // namespace pebblo

@@ -16,6 +16,9 @@ std::size_t count_code_points(std::string_view text);
 // The first `count` code points of `text`, never half of one (a malformed byte counts as one).
 std::string_view first_code_points(std::string_view text, std::size_t count);
 
+// The UTF-16 code unit written as the four hex digits at `at` (of a \u escape), or -1.
+long hex_unit(std::string_view text, std::size_t at);
+
 // Unicode's White_Space property: U+3000 is white space, U+FEFF and U+180E are not.
 bool is_white_space(char32_t c);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ai_proxy/harness.hpp"
+#include "ai_proxy/usable_body.hpp"
 
 namespace pebblo::testing {
 namespace {
@@ -39,6 +40,22 @@ TEST_F(ProxyResponse, PostRepliesWithStatusAndTextWhateverTheStatus) {
     EXPECT_EQ(result->reply().dump(), json::parse(c.reply).dump()) << "status comes before body";
   }
   EXPECT_TRUE(events().empty());
+}
+
+TEST_F(ProxyResponse, AWholeBodyReachesThePagesCutToWhatTheyKeep) {
+  std::string text;
+  for (std::size_t i = 0; i < 3 * ai_proxy::kUsableTextChars; ++i) text += "字";
+  const std::string body = json{{"error", {{"message", text}}}}.dump();
+  RawServer whole(respond_with(200, body));
+  RawServer refused(respond_with(400, body));
+  const std::string cut = json{{"error", {{"message", text.substr(0, 3 * ai_proxy::kUsableTextChars)}}}}.dump();
+
+  auto post = call("ai_http_post", post_args(whole.url()));
+  ASSERT_TRUE(post->resolved()) << post->rejection();
+  EXPECT_TRUE(post->reply()["body"] == cut) << "the page was handed the whole body";
+  call("ai_http_stream", stream_args("refused", refused.url()));
+  ASSERT_EQ(events("refused").size(), 1u);
+  EXPECT_TRUE(events("refused")[0].payload["error"] == cut) << "every page was sent the whole body";
 }
 
 TEST_F(ProxyResponse, PostFailuresSayWhetherSendingOrReadingFailed) {
