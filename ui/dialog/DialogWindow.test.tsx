@@ -109,6 +109,28 @@ afterEach(() => {
 });
 
 describe("sending a message", () => {
+  it("draws a long reply in its bubble and stores it in separate tasks, so the other windows are answered between", async () => {
+    await show();
+    const long = "这是一段很长的回复。".repeat(600);
+    // Read once every microtask that the drawing queued has run: the store must not have the
+    // reply yet, as it is written in a task of its own.
+    let storedAfterDrawing: number | null = null;
+    const observer = new MutationObserver(() => {
+      if (storedAfterDrawing !== null || screen.queryByTestId("streaming-bubble")?.textContent !== long) return;
+      storedAfterDrawing = -1;
+      void (async () => {
+        for (let i = 0; i < 100; i++) await Promise.resolve();
+        storedAfterDrawing = contents().length;
+      })();
+    });
+    observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+    wholeReply(long);
+    await send("写一篇长文");
+    await waitFor(() => expect(contents()).toEqual(["写一篇长文", long]));
+    observer.disconnect();
+    expect(storedAfterDrawing).toBe(1);
+  });
+
   it("streams the reply into view and stores it with growth and memories", async () => {
     useAppStore.getState().upsertMemories([{ kind: "preference", content: "喜欢简短的回答", confidence: 0.9 }]);
     await show();

@@ -10,6 +10,8 @@ import { useAppStore } from "../state/store";
 import { ReplyText } from "../ai/replyLimit";
 import { failedReply, stoppedReply } from "./chatFlow";
 import { LiveText } from "./liveText";
+import { isLongText } from "./LongText";
+import { nextTask } from "./nextTask";
 
 export interface ReplyRequest {
   /** The user's turn as the AI sees it, before the memory block is put around it. */
@@ -85,6 +87,9 @@ export function useReply() {
         // A reply cut at the limit is finished: the rest of it is not read.
         if (!more) break;
       }
+      // A long reply's last drawing in its bubble and its drawing as a stored message are each
+      // long enough to hold every window; the windows' calls are answered between the two.
+      if (isLongText(reply.text)) await nextTask();
       if (current.stopped) {
         storeReply(request.sessionId, stoppedReply(reply.text));
       } else if (storeReply(request.sessionId, reply.text)) {
