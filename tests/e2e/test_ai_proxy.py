@@ -28,6 +28,7 @@ class LoopbackServer:
     def __init__(self, script, connections: int = 4, lifetime: float = 30.0):
         self.script = script
         self.bodies: list[bytes] = []
+        self.heads: list[bytes] = []
         self.sock = socket.socket()
         self.sock.bind(("127.0.0.1", 0))
         self.sock.listen(4)
@@ -67,6 +68,7 @@ class LoopbackServer:
                     if not chunk:
                         break
                     body += chunk
+                self.heads.append(head)
                 self.bodies.append(body)
                 self.script(conn)
         self.sock.close()

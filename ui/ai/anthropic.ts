@@ -4,6 +4,7 @@ import { exposeForTests } from "../state/keysTestHook";
 import type { AppSettings } from "../state/types";
 import { abortError, friendlyError, isAbortError } from "./errors";
 import { cutOff, noAnswer, reported, unreadable } from "./failures";
+import { lineFetch } from "./lineChunks";
 import { providerOf } from "./providers";
 import { StreamFailure, streamFailure } from "./streamFailure";
 import { buildSystemPrompt } from "./systemPrompt";
@@ -42,6 +43,7 @@ export async function getAnthropicClient(apiKey: string): Promise<Anthropic> {
   const client = new Anthropic({
     apiKey,
     dangerouslyAllowBrowser: true,
+    fetch: lineFetch(),
     ...(testBaseUrl === undefined ? {} : { baseURL: testBaseUrl }),
   });
   cached = { client, apiKey, baseURL: testBaseUrl };
