@@ -84,8 +84,11 @@ def invoke(ctl, window: str, name: str, args: dict | None = None, timeout: float
 # ---- memory and CPU of the process tree ------------------------------------------------------
 
 def memory_mb(pids: list[int]) -> dict[str, float]:
-    """RSS, PSS and USS (the pages no other process maps) in MB, summed over the processes."""
-    kb = {"rss": 0, "pss": 0, "uss": 0}
+    """RSS, PSS and USS (the pages no other process maps) in MB, summed over the processes, and
+    the anonymous memory among them. The rest of the USS is pages of libraries and files that no
+    other process on the machine maps: WebKit's own code among them is private on a desktop where
+    Pebblo alone uses WebKit, and shared while another WebKit program (or test) runs beside it."""
+    kb = {"rss": 0, "pss": 0, "uss": 0, "anon": 0}
     for p in pids:
         try:
             for line in Path(f"/proc/{p}/smaps_rollup").read_text().splitlines():
@@ -96,6 +99,8 @@ def memory_mb(pids: list[int]) -> dict[str, float]:
                     kb["pss"] += int(rest.split()[0])
                 elif key in ("Private_Clean", "Private_Dirty"):
                     kb["uss"] += int(rest.split()[0])
+                elif key == "Anonymous":
+                    kb["anon"] += int(rest.split()[0])
         except OSError:
             pass
     return {k: v / 1024 for k, v in kb.items()}
