@@ -15,9 +15,9 @@ def process_tree(pid: int) -> list[int]:
             continue
         try:
             stat = Path(f"/proc/{entry}/stat").read_text()
-        except OSError:
+            ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        except (OSError, IndexError, ValueError):  # gone, or caught half-written
             continue
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
         children.setdefault(ppid, []).append(int(entry))
     tree, todo = [], [pid]
     while todo:
