@@ -8,6 +8,7 @@ import { streamFailure } from "./streamFailure";
 import { buildSystemPrompt } from "./systemPrompt";
 import type { HistoryMessage, PendingImage, TextPieces } from "./types";
 import { wellFormedValue } from "../state/textCut";
+import { usableText } from "./usableBody";
 
 type GeminiPart = { text: string } | { inlineData: { mimeType: string; data: string } };
 
@@ -98,14 +99,6 @@ async function* bodyText(body: ReadableStream<Uint8Array>, signal: AbortSignal |
   }
 }
 
-async function wholeText(response: Response, signal: AbortSignal | undefined): Promise<string> {
-  try {
-    return await response.text();
-  } catch (error) {
-    throw signal?.aborted || isAbortError(error) ? abortError() : cutOff(error);
-  }
-}
-
 // onChunk is not called by this client either.
 export async function* geminiClient(
   text: string,
@@ -147,12 +140,12 @@ export async function* geminiClient(
   }
   try {
     if (response.status < 200 || response.status > 299) {
-      const raw = await response.text().catch(() => "");
+      const raw = await usableText(response, signal).catch(() => "");
       if (signal?.aborted) throw abortError();
       throw new Error(friendlyError(row.label, raw !== "" ? raw : `HTTP ${response.status}`));
     }
     if (!streaming) {
-      const value = parsedOrUnreadable(row.label, await wholeText(response, signal));
+      const value = parsedOrUnreadable(row.label, await usableText(response, signal));
       const piece = candidateText(value);
       if (piece === "") throw noAnswer(row.label, blockReason(value) ?? finishReason(value));
       yield piece;

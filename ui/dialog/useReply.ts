@@ -11,7 +11,7 @@ import { ReplyText } from "../ai/replyLimit";
 import { failedReply, stoppedReply } from "./chatFlow";
 import { LiveText } from "./liveText";
 import { isLongText } from "./LongText";
-import { nextTask } from "./nextTask";
+import { nextTask } from "../app/nextTask";
 
 export interface ReplyRequest {
   /** The user's turn as the AI sees it, before the memory block is put around it. */
