@@ -39,12 +39,15 @@ describe("BodyCut", () => {
 });
 
 describe("usablePieces", () => {
-  it("gives a reply of millions of characters cut past the limit, in pieces, the rest as it was", async () => {
-    const text = "这是一段很长的回答。".repeat(330_000);
-    const body = new TextEncoder().encode(JSON.stringify({ choices: [{ message: { content: text } }], usage: { total_tokens: 1 } }));
+  const text = "这是一段很长的回答。".repeat(330_000);
+  const body = new TextEncoder().encode(JSON.stringify({ choices: [{ message: { content: text } }], usage: { total_tokens: 1 } }));
+  it.each([
+    ["in the network's pieces", 1 << 16],
+    ["in one piece", body.length],
+  ])("gives a reply of millions of characters %s cut past the limit, in pieces, the rest as it was", async (_name, size) => {
     const source = new ReadableStream<Uint8Array>({
       start(controller) {
-        for (let at = 0; at < body.length; at += 1 << 16) controller.enqueue(body.subarray(at, at + (1 << 16)));
+        for (let at = 0; at < body.length; at += size) controller.enqueue(body.subarray(at, at + size));
         controller.close();
       },
     });

@@ -15,8 +15,8 @@ export const usableTextChars = 201_000;
 // escaped character) beside everything else a reply holds. Past it, what is left of the body
 // is no reply the page could use, and is not kept.
 export const usableBodyUnits = 2_000_000;
-// The work between two chances for the other windows' calls and events.
-const unitsPerTask = 1 << 18;
+// The bytes taken between two chances for the other windows' calls and events.
+const bytesPerTask = 1 << 18;
 
 const QUOTE = 0x22;
 const BACKSLASH = 0x5c;
@@ -141,12 +141,16 @@ export function usablePieces(maxChars = usableTextChars, maxUnits = usableBodyUn
   let sinceTask = 0;
   return new TransformStream({
     async transform(piece, controller) {
-      const kept = cut.push(decoder.decode(piece, { stream: true }));
-      if (kept !== "") controller.enqueue(kept);
-      sinceTask += piece.length;
-      if (sinceTask >= unitsPerTask) {
-        sinceTask = 0;
-        await nextTask();
+      // The network may hand over megabytes at once when the page was busy.
+      for (let at = 0; at < piece.length; at += bytesPerTask) {
+        const part = piece.subarray(at, at + bytesPerTask);
+        const kept = cut.push(decoder.decode(part, { stream: true }));
+        if (kept !== "") controller.enqueue(kept);
+        sinceTask += part.length;
+        if (sinceTask >= bytesPerTask) {
+          sinceTask = 0;
+          await nextTask();
+        }
       }
     },
     flush(controller) {
