@@ -1,6 +1,6 @@
 // What of a whole response body the page can use, taken while the body is read. A page keeps at
-// most `replyLimit` characters of one reply; a body of millions of characters read whole and
-// parsed in one go held every window for a quarter of a second or more, in the web process they
+// most `replyLimit` characters of one reply, and a body of millions of characters read whole and
+// parsed in one go holds every window for a quarter of a second or more, in the web process they
 // all share. Here each piece of the body costs in proportion to itself: every string is cut to
 // `usableTextChars` characters (past the limit, so that the reply is still seen to be too long
 // and is cut with its note, at a grapheme), the rest is kept as the server wrote it, and the body
@@ -19,7 +19,6 @@ export const usableBodyUnits = 2_000_000;
 const bytesPerTask = 1 << 18;
 
 const QUOTE = 0x22;
-const BACKSLASH = 0x5c;
 const LINE_FEED = 0x0a;
 const CARRIAGE_RETURN = 0x0d;
 // The longest character of a string literal: a surrogate pair written as two escapes.
@@ -34,14 +33,8 @@ function escapedUnit(text: string, at: number): number {
   return /^[0-9a-fA-F]{4}$/.test(hex) ? Number.parseInt(hex, 16) : -1;
 }
 
-/** The length of the character of a string literal at `at`, or 0 when the text ends inside it. */
-function characterLength(text: string, at: number): number {
-  const unit = text.charCodeAt(at);
-  if (unit !== BACKSLASH) {
-    if (!isHigh(unit)) return 1;
-    if (at + 1 >= text.length) return 0;
-    return isLow(text.charCodeAt(at + 1)) ? 2 : 1;
-  }
+/** The length of the escape at `at` in a string literal, or 0 when the text ends inside it. */
+function escapeLength(text: string, at: number): number {
   if (at + 1 >= text.length) return 0;
   if (text[at + 1] !== "u") return 2;
   if (at + 6 > text.length) return 0;
@@ -58,9 +51,8 @@ function characterLength(text: string, at: number): number {
  * the rest of it one string. What is kept stops at `maxUnits` UTF-16 units.
  */
 export class BodyCut {
-  private readonly kept: string[] = [];
   private keptUnits = 0;
-  private held = ""; // the start of a character that the next piece completes
+  private held = ""; // the start of an escape that the next piece completes
   private inString = false;
   private chars = 0; // characters of the current string so far
   private cutting = false; // the current string is past its cut
@@ -87,21 +79,29 @@ export class BodyCut {
         at = quote + 1;
         continue;
       }
+      stringStop.lastIndex = at;
+      const stop = stringStop.test(text) ? stringStop.lastIndex - 1 : text.length;
       if (this.cutting) {
         // Past the cut only the string's end is looked for, an escape at a time.
-        stringStop.lastIndex = at;
-        at = stringStop.test(text) ? stringStop.lastIndex - 1 : text.length;
-        from = at;
-        if (at === text.length) break;
+        at = from = stop;
+      } else if (stop > at) {
+        // A run with no escape in it, counted up to its end or to the cut.
+        at = this.count(text, at, stop);
+        if (at < stop) {
+          out += text.slice(from, at);
+          this.cutting = true;
+          from = at;
+        }
+        continue;
       }
+      if (at === text.length) break;
       const unit = text.charCodeAt(at);
       if (unit === QUOTE || unit === LINE_FEED || unit === CARRIAGE_RETURN) {
-        if (this.cutting) from = at;
         this.inString = false;
         at++;
         continue;
       }
-      const length = characterLength(text, at);
+      const length = escapeLength(text, at);
       if (length === 0) {
         this.held = text.slice(at);
         break;
@@ -117,6 +117,26 @@ export class BodyCut {
     const end = text.length - this.held.length;
     if (!this.cutting || !this.inString) out += text.slice(from, end);
     return this.keep(out);
+  }
+
+  /**
+   * Counts the characters of a run of units from `at` to `stop` that holds no escape; returns
+   * where the cut falls in it, or `stop`. A raw surrogate pair is one character, its low unit
+   * counting for none, so a pair split between pieces needs nothing held.
+   */
+  private count(text: string, at: number, stop: number): number {
+    // A run's units are at least as many as its characters.
+    if (this.chars + (stop - at) <= this.maxChars) {
+      for (let i = at; i < stop; i++) if (!isLow(text.charCodeAt(i))) this.chars++;
+      return stop;
+    }
+    let i = at;
+    for (; i < stop; i++) {
+      if (isLow(text.charCodeAt(i))) continue;
+      if (this.chars === this.maxChars) break;
+      this.chars++;
+    }
+    return i;
   }
 
   /** What is left once the body has ended. */
