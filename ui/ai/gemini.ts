@@ -8,7 +8,7 @@ import { streamFailure } from "./streamFailure";
 import { buildSystemPrompt } from "./systemPrompt";
 import type { HistoryMessage, PendingImage, TextPieces } from "./types";
 import { wellFormedValue } from "../state/textCut";
-import { usableText } from "./usableBody";
+import { usableStreamPieces, usableText } from "./usableBody";
 
 type GeminiPart = { text: string } | { inlineData: { mimeType: string; data: string } };
 
@@ -76,22 +76,21 @@ function redacted(error: unknown, apiKey: string): unknown {
   return message === error.message ? error : new Error(message);
 }
 
-// The body as decoded text; a read that fails once the answer has begun is a broken connection.
+// The body as decoded text, each text in it cut to what the page can use (one event may carry a
+// whole reply); a read that fails once the answer has begun is a broken connection.
 async function* bodyText(body: ReadableStream<Uint8Array>, signal: AbortSignal | undefined): AsyncGenerator<string> {
-  const reader = body.getReader();
-  const decoder = new TextDecoder();
+  const reader = body.pipeThrough(usableStreamPieces()).getReader();
   let finished = false;
   try {
     for (;;) {
-      let step: ReadableStreamReadResult<Uint8Array>;
+      let step: ReadableStreamReadResult<string>;
       try {
         step = await reader.read();
       } catch (error) {
         throw signal?.aborted || isAbortError(error) ? abortError() : cutOff(error);
       }
       if (step.done) break;
-      const text = decoder.decode(step.value, { stream: true });
-      if (text !== "") yield text;
+      if (step.value !== "") yield step.value;
     }
     finished = true;
   } finally {

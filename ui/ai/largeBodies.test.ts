@@ -1,8 +1,9 @@
-// Whole bodies of millions of characters that the page reads itself (Gemini, and Claude through
-// its library): the page parses no more of one than it can use, and shows what it did before.
+// Bodies of millions of characters that the page reads itself (Gemini, and Claude through its
+// library), whole or as one event of a stream: the page parses no more of one than it can use,
+// and shows what it did before.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppSettings } from "../state/types";
-import { anthropicMessage, failure, geminiReply } from "../tests/servers/replies.mjs";
+import { anthropicMessage, anthropicStream, failure, geminiReply, geminiStream } from "../tests/servers/replies.mjs";
 import { startScriptedServer, type ScriptedServer } from "../tests/servers/scripted.mjs";
 import { setAnthropicBaseUrlForTests } from "./anthropic";
 import { completeOnce, streamChatReply } from "./entry";
@@ -39,7 +40,7 @@ afterEach(() => vi.restoreAllMocks());
 function style(partial: Partial<AppSettings>): AppSettings {
   return settingsWith({ apiKey: "k", maxTokens: 8192, temperature: 0.4, customSkills: [], ...partial });
 }
-const gemini = () => style({ aiProvider: "gemini", baseUrl: `${server.url}/v1beta`, model: "g", streamOutput: false });
+const gemini = (streamOutput = false) => style({ aiProvider: "gemini", baseUrl: `${server.url}/v1beta`, model: "g", streamOutput });
 const claude = () => style({ aiProvider: "anthropic", model: "c" });
 
 describe("a whole body of millions of characters", () => {
@@ -82,12 +83,23 @@ describe("a whole body of millions of characters", () => {
     expect(longestParsed).toBeLessThanOrEqual(usableBodyUnits);
   });
 
-  it("reaches the Claude library as much of it as the page can use; an event stream passes as it is", async () => {
-    const whole = JSON.stringify({ content: [{ type: "text", text: huge }] });
-    const events = `data: ${JSON.stringify({ text: huge })}\n\n`;
-    const answer = (body: string, type: string) => () => Promise.resolve(new Response(body, { headers: { "content-type": type } }));
-    const wholeText = await (await lineFetch(answer(whole, "application/json"))("x")).text();
-    expect(JSON.parse(wholeText)).toEqual({ content: [{ type: "text", text: kept }] });
-    expect(await (await lineFetch(answer(events, "text/event-stream; charset=utf-8"))("x")).text()).toBe(events);
+  it.each([
+    ["Gemini's", geminiStream([huge]), () => gemini(true)],
+    ["Claude's", anthropicStream([huge]), claude],
+  ])("%s stream of it in one event comes cut past the reply's limit, and no more of it is parsed than the page can use", async (_name, script, settings) => {
+    server.enqueue(script);
+    const outcome = await collect(streamChatReply("问", [], settings()));
+    expect(outcome.error).toBeUndefined();
+    expect(outcome.text).toBe(kept);
+    expect(longestParsed).toBeLessThanOrEqual(usableBodyUnits);
+  });
+
+  it.each([
+    ["a whole reply comes cut", "application/json", JSON.stringify({ content: [{ type: "text", text: huge }] }), JSON.stringify({ content: [{ type: "text", text: kept }] })],
+    ["an event of a stream comes cut", "text/event-stream; charset=utf-8", `data: ${JSON.stringify({ text: huge })}\n\n`, `data: ${JSON.stringify({ text: kept })}\n\n`],
+    ["a stream of small events passes as it is", "text/event-stream", "event: a\ndata: {\"t\":\"字\\n\"}\n\n".repeat(3), "event: a\ndata: {\"t\":\"字\\n\"}\n\n".repeat(3)],
+  ])("reaching the Claude library, %s", async (_name, type, body, reached) => {
+    const answer = () => Promise.resolve(new Response(body, { headers: { "content-type": type } }));
+    expect(await (await lineFetch(answer)("x")).text()).toBe(reached);
   });
 });

@@ -180,6 +180,14 @@ export function usablePieces(maxChars = usableTextChars, maxUnits = usableBodyUn
   });
 }
 
+/**
+ * `usablePieces` for a stream, which may go on for as long as it likes: only each text in it is
+ * cut, so that no one line of it is longer than a few hundred thousand characters.
+ */
+export function usableStreamPieces(): TransformStream<Uint8Array, string> {
+  return usablePieces(usableTextChars, Infinity);
+}
+
 /** The usable text of a whole body; a read that breaks is a connection cut under the answer. */
 export async function usableText(response: Response, signal: AbortSignal | undefined): Promise<string> {
   if (!response.body) return "";
