@@ -22,7 +22,7 @@ function payloadTexts(data: string, label: string): string[] {
   }
 }
 
-function textOf({ data, event }: SsePayload, label: string): string {
+function eventText({ data, event }: SsePayload, label: string): string {
   if (data === "[DONE]") return "";
   if (event === "error") throw reported(label, streamFailure(errorEventValue(data), event, data) ?? data);
   const text = payloadTexts(data, label).join("");
@@ -41,7 +41,7 @@ export async function* readSseTexts(url: string, headers: Headers, body: unknown
   for await (const batch of sseDataBatches(proxyStream(url, headers, body, signal), { keepTail: true })) {
     let text = "";
     try {
-      for (const payload of batch) text += textOf(payload, label);
+      for (const payload of batch) text += eventText(payload, label);
     } catch (error) {
       if (text !== "") yield text;
       throw error;
