@@ -2,12 +2,13 @@ import { trimHistory } from "../state/history";
 import type { AppSettings } from "../state/types";
 import { abortError, friendlyError, isAbortError } from "./errors";
 import { providerOf, rawBase } from "./providers";
-import { sseDataPayloads } from "./sse";
+import { sseDataBatches } from "./sse";
 import { cutOff, noAnswer, parsedOrUnreadable, reported } from "./failures";
 import { streamFailure } from "./streamFailure";
 import { buildSystemPrompt } from "./systemPrompt";
 import type { HistoryMessage, PendingImage, TextPieces } from "./types";
 import { wellFormedValue } from "../state/textCut";
+import { usableStreamPieces, usableText } from "./usableBody";
 
 type GeminiPart = { text: string } | { inlineData: { mimeType: string; data: string } };
 
@@ -75,34 +76,25 @@ function redacted(error: unknown, apiKey: string): unknown {
   return message === error.message ? error : new Error(message);
 }
 
-// The body as decoded text; a read that fails once the answer has begun is a broken connection.
+// The body as decoded text, each text in it cut to what the page can use (one event may carry a
+// whole reply); a read that fails once the answer has begun is a broken connection.
 async function* bodyText(body: ReadableStream<Uint8Array>, signal: AbortSignal | undefined): AsyncGenerator<string> {
-  const reader = body.getReader();
-  const decoder = new TextDecoder();
+  const reader = body.pipeThrough(usableStreamPieces()).getReader();
   let finished = false;
   try {
     for (;;) {
-      let step: ReadableStreamReadResult<Uint8Array>;
+      let step: ReadableStreamReadResult<string>;
       try {
         step = await reader.read();
       } catch (error) {
         throw signal?.aborted || isAbortError(error) ? abortError() : cutOff(error);
       }
       if (step.done) break;
-      const text = decoder.decode(step.value, { stream: true });
-      if (text !== "") yield text;
+      if (step.value !== "") yield step.value;
     }
     finished = true;
   } finally {
     if (!finished) reader.cancel().catch(() => {});
-  }
-}
-
-async function wholeText(response: Response, signal: AbortSignal | undefined): Promise<string> {
-  try {
-    return await response.text();
-  } catch (error) {
-    throw signal?.aborted || isAbortError(error) ? abortError() : cutOff(error);
   }
 }
 
@@ -147,12 +139,12 @@ export async function* geminiClient(
   }
   try {
     if (response.status < 200 || response.status > 299) {
-      const raw = await response.text().catch(() => "");
+      const raw = await usableText(response, signal).catch(() => "");
       if (signal?.aborted) throw abortError();
       throw new Error(friendlyError(row.label, raw !== "" ? raw : `HTTP ${response.status}`));
     }
     if (!streaming) {
-      const value = parsedOrUnreadable(row.label, await wholeText(response, signal));
+      const value = parsedOrUnreadable(row.label, await usableText(response, signal));
       const piece = candidateText(value);
       if (piece === "") throw noAnswer(row.label, blockReason(value) ?? finishReason(value));
       yield piece;
@@ -163,18 +155,28 @@ export async function* geminiClient(
     let answered = false;
     let blocked: string | undefined;
     // Gemini ends every event with a line feed; an unfinished last line is dropped.
-    for await (const { data, event } of sseDataPayloads(bodyText(response.body, signal), { keepTail: false })) {
-      const value = parsedOrUnreadable(row.label, data);
-      finished ??= finishReason(value);
-      blocked ??= blockReason(value);
-      const piece = candidateText(value);
-      if (piece !== "") {
-        answered = true;
-        yield piece;
-        continue;
+    for await (const batch of sseDataBatches(bodyText(response.body, signal), { keepTail: false })) {
+      // The text of the batch goes on as one piece; text before a failure comes before it.
+      let text = "";
+      try {
+        for (const { data, event } of batch) {
+          const value = parsedOrUnreadable(row.label, data);
+          finished ??= finishReason(value);
+          blocked ??= blockReason(value);
+          const piece = candidateText(value);
+          if (piece !== "") {
+            answered = true;
+            text += piece;
+            continue;
+          }
+          const failure = streamFailure(value, event, data);
+          if (failure !== null) throw reported(row.label, failure);
+        }
+      } catch (error) {
+        if (text !== "") yield text;
+        throw error;
       }
-      const failure = streamFailure(value, event, data);
-      if (failure !== null) throw reported(row.label, failure);
+      if (text !== "") yield text;
     }
     if (signal?.aborted) throw abortError();
     if (blocked !== undefined && !answered) throw noAnswer(row.label, blocked);

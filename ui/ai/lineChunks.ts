@@ -6,6 +6,8 @@
 // until there is a megabyte of it, each line is looked through a few times at most; a piece
 // that ends a line, as every piece of a well-formed stream soon does, passes on at once.
 
+import { usablePieces, usableStreamPieces } from "./usableBody";
+
 const LINE_END = 0x0a;
 const CARRIAGE_RETURN = 0x0d;
 
@@ -42,12 +44,24 @@ export function linePieces(least = heldAtMost): TransformStream<Uint8Array, Uint
   });
 }
 
-/** `fetch` whose response bodies arrive through `linePieces`. */
+function isEventStream(response: Response): boolean {
+  const media = response.headers.get("content-type")?.split(";")[0]?.trim().toLowerCase();
+  return response.ok && media === "text/event-stream";
+}
+
+/**
+ * `fetch` whose response bodies arrive through `linePieces`, as much of them as the page can use:
+ * each text of an event stream cut (one event may carry a whole reply), and a body that is no
+ * event stream (a whole reply, a refusal, a page of HTML), which the library reads whole and
+ * parses in one go, bounded as well.
+ */
 export function lineFetch(inner: typeof fetch = (input, init) => fetch(input, init)): typeof fetch {
   return async (input, init) => {
     const response = await inner(input, init);
     if (!response.body) return response;
-    return new Response(response.body.pipeThrough(linePieces()), {
+    const usable = isEventStream(response) ? usableStreamPieces() : usablePieces();
+    const body = response.body.pipeThrough(usable).pipeThrough(new TextEncoderStream());
+    return new Response(body.pipeThrough(linePieces()), {
       status: response.status,
       statusText: response.statusText,
       headers: response.headers,

@@ -1,5 +1,8 @@
 // Server-sent events: the data payloads of a stream of text fragments, one per "data:" line,
-// each with the name of the event it came in. Ids and comments carry nothing we read.
+// each with the name of the event it came in. Ids and comments carry nothing we read. They are
+// given a fragment's worth at a time: a stream of a megabyte brings some ten thousand payloads,
+// and each step of the chain of generators that passes a reply on costs as much again as the
+// payload's own work.
 
 export interface SsePayload {
   data: string;
@@ -18,10 +21,11 @@ export interface SseOptions {
   keepTail: boolean;
 }
 
-export async function* sseDataPayloads(fragments: AsyncIterable<string>, options: SseOptions): AsyncGenerator<SsePayload> {
+/** The payloads of the lines that each fragment completes, in order; no batch is empty. */
+export async function* sseDataBatches(fragments: AsyncIterable<string>, options: SseOptions): AsyncGenerator<SsePayload[]> {
   let buffer = "";
   let event = "";
-  function* lineOf(line: string): Generator<SsePayload> {
+  function lineOf(line: string, batch: SsePayload[]): void {
     if (line.trim() === "") {
       // A blank line ends the event; its name does not carry over to the next.
       event = "";
@@ -33,14 +37,18 @@ export async function* sseDataPayloads(fragments: AsyncIterable<string>, options
       return;
     }
     const data = fieldOf(line, "data");
-    if (data !== undefined && data !== "") yield { data, event };
+    if (data !== undefined && data !== "") batch.push({ data, event });
   }
   for await (const fragment of fragments) {
     buffer += fragment;
     if (!fragment.includes("\n")) continue;
     const lines = buffer.split(/\r?\n/);
     buffer = lines.pop() ?? "";
-    for (const line of lines) yield* lineOf(line);
+    const batch: SsePayload[] = [];
+    for (const line of lines) lineOf(line, batch);
+    if (batch.length > 0) yield batch;
   }
-  if (options.keepTail) yield* lineOf(buffer);
+  const last: SsePayload[] = [];
+  if (options.keepTail) lineOf(buffer, last);
+  if (last.length > 0) yield last;
 }

@@ -109,9 +109,20 @@ afterEach(() => {
 });
 
 describe("sending a message", () => {
-  it("draws a long reply in its bubble and stores it in separate tasks, so the other windows are answered between", async () => {
+  it("draws a long reply in its bubble, stores it and grants its growth in separate tasks, so the other windows are answered between", async () => {
     await show();
     const long = "这是一段很长的回复。".repeat(600);
+    // Each is a write of the whole store: the growth is not there yet once the microtasks that
+    // the reply's write queued have run.
+    let expAfterStoring: number | null = null;
+    const unsubscribe = useAppStore.subscribe((now) => {
+      if (expAfterStoring !== null || now.messages.length < 2) return;
+      expAfterStoring = -1;
+      void (async () => {
+        for (let i = 0; i < 100; i++) await Promise.resolve();
+        expAfterStoring = state().petStats.exp;
+      })();
+    });
     // Read once every microtask that the drawing queued has run: the store must not have the
     // reply yet, as it is written in a task of its own.
     let storedAfterDrawing: number | null = null;
@@ -127,8 +138,11 @@ describe("sending a message", () => {
     wholeReply(long);
     await send("写一篇长文");
     await waitFor(() => expect(contents()).toEqual(["写一篇长文", long]));
+    await waitFor(() => expect(state().petStats.exp).toBe(10));
     observer.disconnect();
+    unsubscribe();
     expect(storedAfterDrawing).toBe(1);
+    expect(expAfterStoring).toBe(0);
   });
 
   it("streams the reply into view and stores it with growth and memories", async () => {

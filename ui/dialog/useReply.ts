@@ -11,7 +11,7 @@ import { ReplyText } from "../ai/replyLimit";
 import { failedReply, stoppedReply } from "./chatFlow";
 import { LiveText } from "./liveText";
 import { isLongText } from "./LongText";
-import { nextTask } from "./nextTask";
+import { nextTask } from "../app/nextTask";
 
 export interface ReplyRequest {
   /** The user's turn as the AI sees it, before the memory block is put around it. */
@@ -93,6 +93,9 @@ export function useReply() {
       if (current.stopped) {
         storeReply(request.sessionId, stoppedReply(reply.text));
       } else if (storeReply(request.sessionId, reply.text)) {
+        // Each change rewrites the whole store, and a long reply is drawn as a stored message in
+        // the task that stored it: the growth's change and what follows it get a task of their own.
+        if (isLongText(reply.text)) await nextTask();
         // A reply that had nowhere to go grants nothing and teaches nothing.
         useAppStore.getState().gainExp(request.exp);
         if (reply.text.trim() !== "") rememberInBackground(request.text, reply.text);

@@ -31,6 +31,21 @@ describe("messageCost", () => {
   ])("%j costs %i", (message, cost) => {
     expect(messageCost(message)).toBe(cost);
   });
+
+  it("reads a message's text once, however often the session is counted again", () => {
+    let reads = 0;
+    const long = {
+      role: "assistant",
+      get content() {
+        reads++;
+        return "字".repeat(200_000);
+      },
+    };
+    const session = [long, { role: "user", content: "再来" }];
+    const costs = [0, 1, 2].map(() => session.reduce((sum, m) => sum + messageCost(m), 0));
+    expect(new Set(costs).size).toBe(1);
+    expect(reads).toBe(1);
+  });
 });
 
 describe("context budget", () => {

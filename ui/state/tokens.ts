@@ -22,6 +22,16 @@ export interface CostedMessage {
   content: string;
 }
 
+// Records are never changed in place (every action builds new ones), so a message's cost is
+// kept by identity: the dialog's meter counts the session again with each change, and a session
+// holding replies of 200,000 characters would otherwise be read whole each time one arrives.
+const costs = new WeakMap<CostedMessage, number>();
+
 export function messageCost(message: CostedMessage): number {
-  return 8 + estimateTokens(message.role) + estimateTokens(message.content);
+  let cost = costs.get(message);
+  if (cost === undefined) {
+    cost = 8 + estimateTokens(message.role) + estimateTokens(message.content);
+    costs.set(message, cost);
+  }
+  return cost;
 }

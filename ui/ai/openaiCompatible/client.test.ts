@@ -76,14 +76,14 @@ describe.each(["fetch", "bridge"] as const)("streaming through %s", (road) => {
     }
   });
 
-  it("joins CRLF lines, a split character and an unterminated last line, skipping [DONE]", async () => {
+  it("joins CRLF lines, a split character and an unterminated last line, skipping [DONE], a piece for each fragment", async () => {
     server.enqueue({ chunks: splitCharacter });
     const seen: string[] = [];
     const outcome = await collect(streamChatReply("你好", [], compat(), (piece) => seen.push(piece)));
     expect(outcome.error).toBeUndefined();
     expect(outcome.text).toBe("Hello你好尾");
     expect(seen).toEqual(outcome.pieces);
-    expect(outcome.pieces.filter((p) => p !== "")).toEqual(["Hel", "lo", "你好", "尾"]);
+    expect(outcome.pieces.filter((p) => p !== "")).toEqual(["Hello", "你好", "尾"]);
     expect(server.requests).toHaveLength(1);
     if (bridge) expect(bridge.calls.map((c) => c.name)).toEqual(["ai_http_stream"]);
   });

@@ -1,5 +1,5 @@
 import { parsedOrUnreadable, reported, unreadable } from "../failures";
-import { sseDataPayloads } from "../sse";
+import { sseDataBatches, type SsePayload } from "../sse";
 import { streamFailure } from "../streamFailure";
 import type { TextPieces } from "../types";
 import { proxyStream, type Headers } from "./proxy";
@@ -22,16 +22,30 @@ function payloadTexts(data: string, label: string): string[] {
   }
 }
 
-/** `label` names the service in a failure's text. */
+function eventText({ data, event }: SsePayload, label: string): string {
+  if (data === "[DONE]") return "";
+  if (event === "error") throw reported(label, streamFailure(errorEventValue(data), event, data) ?? data);
+  const text = payloadTexts(data, label).join("");
+  if (text === "") {
+    const failure = streamFailure(parsedOrUnreadable(label, data), event, data);
+    if (failure !== null) throw reported(label, failure);
+  }
+  return text;
+}
+
+/**
+ * The reply's text, a piece for each fragment of the stream that brings any; text before a
+ * failure comes before it. `label` names the service in a failure's text.
+ */
 export async function* readSseTexts(url: string, headers: Headers, body: unknown, signal?: AbortSignal, label = "服务器"): TextPieces {
-  for await (const { data, event } of sseDataPayloads(proxyStream(url, headers, body, signal), { keepTail: true })) {
-    if (data === "[DONE]") continue;
-    if (event === "error") throw reported(label, streamFailure(errorEventValue(data), event, data) ?? data);
-    const pieces = payloadTexts(data, label);
-    if (pieces.join("") === "") {
-      const failure = streamFailure(parsedOrUnreadable(label, data), event, data);
-      if (failure !== null) throw reported(label, failure);
+  for await (const batch of sseDataBatches(proxyStream(url, headers, body, signal), { keepTail: true })) {
+    let text = "";
+    try {
+      for (const payload of batch) text += eventText(payload, label);
+    } catch (error) {
+      if (text !== "") yield text;
+      throw error;
     }
-    yield* pieces;
+    if (text !== "") yield text;
   }
 }
