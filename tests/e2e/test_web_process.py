@@ -181,10 +181,16 @@ def anonymous_mb(pid: int) -> float:
 class TestGarbageCollection(ProgramCase):
     QUIET = {"PEBBLO_TEST_QUIET_MS": "1000"}
 
+    def state_once(self, ctl, holds, message: str) -> dict:
+        def read():
+            state = ctl.heap_collection()
+            return state if holds(state) else None
+        return wait_until(read, 30, message=message)
+
     def settled(self, ctl, more_than: int) -> dict:
         """The collection state once more than `more_than` collections are done and none is to come."""
-        return wait_until(lambda: (lambda s: s if s["collections"] > more_than and not s["isWaiting"] else None)(
-            ctl.request("heap_collection")), 30, message=f"collection {more_than + 1} done")
+        return self.state_once(ctl, lambda s: s["collections"] > more_than and not s["isWaiting"],
+                               f"collection {more_than + 1} done")
 
     def test_once_the_pages_go_quiet_after_use_the_web_process_frees_what_they_let_go(self):
         program, ctl = self.launch(onboarded=True, env=self.QUIET)
@@ -198,7 +204,7 @@ class TestGarbageCollection(ProgramCase):
         held = anonymous_mb(web)
         self.assertTrue(ctl.eval("dialog", LET_GO))
         # Evaluations are no use of the pages; a call is.
-        self.assertEqual(ctl.request("heap_collection")["collections"], start["collections"])
+        self.assertEqual(ctl.heap_collection()["collections"], start["collections"])
         self.assertEqual(self.invoke(ctl, "dialog", "desktop_get_screen_size")["settled"], "resolved")
         after = self.settled(ctl, start["collections"])
         self.assertEqual(after["collections"], start["collections"] + 1)
@@ -220,10 +226,10 @@ class TestGarbageCollection(ProgramCase):
         shutil.copy2(program.executable, executable)
         program.executable = str(executable)
         program, ctl = self.launch(program=program, onboarded=True, env=self.QUIET)
-        state = wait_until(lambda: (lambda s: s if not s["isExtensionThere"] else None)(ctl.request("heap_collection")),
-                           30, message="the page's answer that nothing handled the message")
+        state = self.state_once(ctl, lambda s: not s["isExtensionThere"],
+                                "the page's answer that nothing handled the message")
         self.assertEqual({k: state[k] for k in ("collections", "isWaiting")}, {"collections": 0, "isWaiting": False})
         self.assertEqual(self.invoke(ctl, "dialog", "open_dialog_window")["settled"], "resolved")
         self.wait_visible(ctl, "dialog")
-        self.assertEqual(ctl.request("heap_collection")["isWaiting"], False)
+        self.assertEqual(ctl.heap_collection()["isWaiting"], False)
         self.assertEqual(len(web_processes(program.pid)), 1)
