@@ -29,9 +29,23 @@ std::chrono::milliseconds quiet() {
   return kQuiet;
 }
 
+constexpr const char* kHoldKey = "pebblo-heap-collection-hold";
+
 gboolean on_input(GtkWidget*, GdkEvent*, gpointer data) {
   static_cast<HeapCollection*>(data)->used();
   return FALSE;
+}
+
+// A page's own fetch, such as a reply streamed straight from a provider, is held like a call
+// until it ends; a resource let go unfinished lets go of its hold with it.
+void on_load_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer data) {
+  auto* hold = new HeapCollection::CallHold(static_cast<HeapCollection*>(data)->hold_call());
+  g_object_set_data_full(G_OBJECT(resource), kHoldKey, hold,
+                         +[](gpointer p) { delete static_cast<HeapCollection::CallHold*>(p); });
+  connect_signal(
+      resource, "finished",
+      +[](WebKitWebResource* finished, gpointer) { g_object_set_data(G_OBJECT(finished), kHoldKey, nullptr); },
+      nullptr);
 }
 
 }  // namespace
@@ -53,9 +67,10 @@ void HeapCollection::used() {
   if (m_is_extension_there) arm(m_spell.used(QuietSpell::clock::now()));
 }
 
-void HeapCollection::watch_input(WebKitWebView* view) {
+void HeapCollection::watch(WebKitWebView* view) {
   for (const char* signal : {"button-press-event", "key-press-event", "scroll-event"})
     connect_signal(GTK_WIDGET(view), signal, on_input, this);
+  connect_signal(view, "resource-load-started", on_load_started, this);
 }
 
 HeapCollection::CallHold HeapCollection::hold_call() {
@@ -143,6 +158,7 @@ json HeapCollection::state() const {
   return json{{"collections", m_collections},
               {"lastMs", static_cast<double>(m_last_took.count()) / 1000.0},
               {"isWaiting", m_timer != 0 || m_is_collecting},
+              {"heldCalls", m_spell.calls_outstanding()},
               {"isExtensionThere", m_is_extension_there}};
 }
 #endif

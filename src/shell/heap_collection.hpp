@@ -28,10 +28,10 @@ class HeapCollection {
 
   // A call, an event, a window shown or hidden.
   void used();
-  // Input into the view counts as use.
-  void watch_input(WebKitWebView* view);
+  // Input into the view counts as use, and each of its loads is held like a call.
+  void watch(WebKitWebView* view);
 
-  // Held while a page's call is outstanding; may be let go on any thread.
+  // Held while a page's call or load is outstanding; may be let go on any thread.
   class CallHold {
    public:
     CallHold() = default;
@@ -47,7 +47,8 @@ class HeapCollection {
 
 #ifdef PEBBLO_TEST_BUILD
   // How many collections were done, how long the last one held the web process (from the ask
-  // to the answer), and whether one is still to come (a timer armed or an answer awaited).
+  // to the answer), whether one is still to come (a timer armed or an answer awaited), and the
+  // calls and loads that hold it off.
   json state() const;
 #endif
 

@@ -7,10 +7,13 @@ import os
 import re
 import shutil
 import signal
+import threading
+from http.server import BaseHTTPRequestHandler
 from pathlib import Path
 
 from case import LABELS, ProgramCase
-from control import ControlClosed, ControlError, ControlTimeout, wait_until
+from control import ControlClosed, ControlError, ControlTimeout, js, wait_until
+from loopback_http import LoopbackHttp
 
 LOADED = "return document.readyState === 'complete' && !!window.__pebbloKeySync;"
 
@@ -217,6 +220,40 @@ class TestGarbageCollection(ProgramCase):
             self.assertEqual(ctl.eval(label, "return window.__pebbloKeySync.store.getState().todos.map((t) => t.text);"),
                              ["收集前的待办"], label)
         self.assertEqual(web_processes(program.pid), [web])
+
+    def test_a_reply_the_page_fetches_itself_holds_the_collection_off_until_its_end(self):
+        reached, release = threading.Event(), threading.Event()
+
+        class Trickle(BaseHTTPRequestHandler):
+            def do_GET(self):
+                self.send_response(200)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Type", "text/plain; charset=utf-8")
+                self.end_headers()
+                self.wfile.write("第一段".encode())
+                self.wfile.flush()
+                reached.set()
+                release.wait(30)
+                self.wfile.write("最后一段".encode())
+
+            def log_message(self, *args):
+                pass
+
+        server = LoopbackHttp(Trickle)
+        self.addCleanup(server.close)
+        self.addCleanup(release.set)
+        program, ctl = self.launch(onboarded=True, env=self.QUIET)
+        start = self.settled(ctl, 0)
+        ctl.eval("dialog", f"fetch({js(server.url)}).then((r) => r.text()).then((t) => {{ window.__fetched = t; }}); return true;")
+        self.assertTrue(reached.wait(10), "the fetch reached the server")
+        # Use while the reply comes: the call's end arms nothing while the fetch is open.
+        self.assertEqual(self.invoke(ctl, "dialog", "desktop_get_screen_size")["settled"], "resolved")
+        held = self.state_once(ctl, lambda s: s["heldCalls"] == 1, "the fetch alone held")
+        self.assertEqual({k: held[k] for k in ("collections", "isWaiting")},
+                         {"collections": start["collections"], "isWaiting": False})
+        release.set()
+        self.settled(ctl, start["collections"])
+        self.assertEqual(ctl.eval("dialog", "return window.__fetched;"), "第一段最后一段")
 
     def test_without_the_extension_beside_it_the_program_asks_once_and_works_as_before(self):
         alone = self.desktop.root / "alone"

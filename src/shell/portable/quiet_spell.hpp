@@ -30,6 +30,7 @@ class QuietSpell {
   Look look(time_point now);
   // The collection asked for by `look` has ended, done or not.
   std::optional<time_point> collected();
+  int calls_outstanding() const { return m_calls; }
 
  private:
   std::optional<time_point> arm();
