@@ -1,10 +1,8 @@
 #include "shell/heap_collection.hpp"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdlib>
 
+#include "platform/process.hpp"
 #include "shell/gtk_shell.hpp"
 #include "web_extension/heap_collector_message.hpp"
 
@@ -57,10 +55,9 @@ HeapCollection::~HeapCollection() {
 }
 
 std::filesystem::path HeapCollection::extension_folder() {
-  char buffer[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (length <= 0) return {};
-  return std::filesystem::path(std::string(buffer, size_t(length))).parent_path() / PEBBLO_WEB_EXTENSION_FOLDER;
+  auto program = program_path();
+  if (!program) return {};
+  return std::filesystem::path(*program).parent_path() / PEBBLO_WEB_EXTENSION_FOLDER;
 }
 
 void HeapCollection::used() {
