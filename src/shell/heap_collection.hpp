@@ -1,13 +1,16 @@
 #pragma once
-// The garbage the pages' use leaves waits in their shared web process for a full JavaScript
-// collection, which JavaScriptCore runs when it sees fit, sometimes not for minutes. Once the
-// pages have gone quiet after use, the program asks the web-process extension
-// (src/web_extension) for one collection; without the extension loaded it asks nothing.
-// On the main thread, except where said.
+// What the pages' use leaves in their shared web process (removed document nodes above all) is
+// held by dead JavaScript objects until a full collection. JavaScriptCore paces those by its
+// own heap, a few tens of MB, which does not count the native memory they hold, and sometimes
+// runs none within a minute. Once the pages have gone quiet after use, the program asks the
+// web-process extension (src/web_extension) for one; when the first ask finds no extension
+// loaded, it asks no more. On the main thread, except where said.
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "platform/json.hpp"
 #include "shell/portable/quiet_spell.hpp"
