@@ -190,6 +190,32 @@ def has_cpu_hog() -> bool:
 
 # ---- what repeated use leaves in the web process ---------------------------------------------
 
+# Notes the longest stall of the pet page's main thread (the thread every page shares) from now
+# on, in ms, by a timer chain of 4 ms steps; read back with PAUSE_READ.
+PAUSE_WATCH = """
+  const watch = { longest: 0, last: performance.now() };
+  window.__benchPauses = watch;
+  const tick = () => {
+    const now = performance.now();
+    watch.longest = Math.max(watch.longest, now - watch.last);
+    watch.last = now;
+    if (window.__benchPauses === watch) setTimeout(tick, 4);
+  };
+  setTimeout(tick, 4);
+  return true;
+"""
+PAUSE_READ = "const w = window.__benchPauses; window.__benchPauses = null; return w ? w.longest : null;"
+
+
+def collection_state(ctl) -> dict | None:
+    """The program's collections of the web process's JavaScript heap, or none for a build
+    that does not ask for them."""
+    try:
+        return ctl.heap_collection()
+    except Exception:  # an older build: unknown op
+        return None
+
+
 def repeated_use(ctl, rounds: int = 300) -> None:
     """Speech lines shown and hidden, tab switches, and the dialog shown and hidden."""
     for i in range(rounds):

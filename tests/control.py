@@ -160,6 +160,13 @@ class Control:
     def console(self, timeout: float = DEFAULT_TIMEOUT) -> list[dict]:
         return self.request("console", timeout=timeout)
 
+    def heap_collection(self, timeout: float = DEFAULT_TIMEOUT) -> dict:
+        """The program's collections of the web process's JavaScript heap: {"collections" (done),
+        "lastMs" (the last one, from the ask to the answer), "isWaiting" (one is still to come:
+        a timer armed or an answer awaited), "heldCalls" (the pages' calls and loads outstanding,
+        which hold it off), "isExtensionThere"}."""
+        return self.request("heap_collection", timeout=timeout)
+
     def quit(self, timeout: float = DEFAULT_TIMEOUT) -> None:
         self.request("quit", timeout=timeout)
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -96,6 +97,13 @@ result<void> spawn_detached(const std::string& program, const std::vector<std::s
   }).detach();
   if (got == static_cast<ssize_t>(sizeof code)) return system_error(code);
   return {};
+}
+
+result<std::string> program_path() {
+  char buffer[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return error{1, std::string("无法确定程序位置：") + std::strerror(errno)};
+  return std::string(buffer, size_t(length));
 }
 
 }  // namespace pebblo

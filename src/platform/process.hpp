@@ -19,4 +19,7 @@ void keep_created_files_private();
 // program).
 result<void> spawn_detached(const std::string& program, const std::vector<std::string>& args, bool search_path);
 
+// The running program's own file, as the system names it.
+result<std::string> program_path();
+
 }  // namespace pebblo

@@ -3,10 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fstream>
 
+#include "platform/process.hpp"
 #include "shell/gtk_shell.hpp"
 #include "shell/portable/autostart_entry.hpp"
 
@@ -16,13 +16,6 @@ namespace {
 std::filesystem::path entry_path(const AppContext* context) {
   std::string id = context ? context->identity.identifier : std::string("com.pebblo.app");
   return std::filesystem::path(g_get_user_config_dir()) / "autostart" / (id + ".desktop");
-}
-
-result<std::string> program_path() {
-  char buffer[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (length <= 0) return error{1, std::string("无法确定程序位置：") + std::strerror(errno)};
-  return std::string(buffer, size_t(length));
 }
 
 std::string cause(const std::error_code& ec) { return ec.message(); }

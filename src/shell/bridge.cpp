@@ -45,8 +45,11 @@ struct PendingReply {
   reply_handle reply;
   JSCContext* handler_context = nullptr;  // the message's own, only while its handler runs
   GWeakRef view;
+  HeapCollection::CallHold hold;
 
-  explicit PendingReply(WebKitWebView* asking) { g_weak_ref_init(&view, asking); }
+  PendingReply(WebKitWebView* asking, HeapCollection::CallHold held) : hold(std::move(held)) {
+    g_weak_ref_init(&view, asking);
+  }
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
   // The last owner may be a task thread; WebKit objects are let go on the main thread only.
@@ -88,7 +91,7 @@ struct PendingReply {
 
 gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto& w = *static_cast<ShellWindow*>(data);
-  auto pending = std::make_shared<PendingReply>(w.view);
+  auto pending = std::make_shared<PendingReply>(w.view, w.shell->heap_collection().hold_call());
   pending->reply.reset(webkit_script_message_reply_ref(reply));
   pending->handler_context = jsc_value_get_context(value);
   struct InHandler {
@@ -197,6 +200,7 @@ void GtkShell::emit_tracked_impl(const std::string& event, const json& payload, 
       }
     }
   };
+  if (m_heap_collection) m_heap_collection->used();
   auto* delivery = new Delivery{1, std::move(delivered)};
   if (g_utf8_validate(event.data(), static_cast<gssize>(event.size()), nullptr)) {
     std::string text = dump(payload);

@@ -139,6 +139,7 @@ void GtkShell::start() {
   m_page_settings = page_settings(false);
   m_see_through_settings = page_settings(true);
   create_web_context();
+  m_heap_collection = std::make_unique<HeapCollection>(*this);
   for (const auto& spec : m_context->windows)
     if (spec.create) create_window(spec);
   // The pages lay their last changes over what the next network process read from disk.

@@ -3,7 +3,7 @@
 // command bridge, single instance on the session bus, XDG autostart, tray and shortcuts.
 // The class is one object, but its parts live in files by job: windows (shell_window.cpp,
 // window_ops.cpp), pages (web_context.cpp, asset_scheme.cpp, bridge.cpp, page_guard.cpp,
-// view_recovery.cpp, network_watch.cpp),
+// view_recovery.cpp, network_watch.cpp, heap_collection.cpp),
 // process (gtk_shell.cpp, single_instance.cpp, autostart.cpp), tray.cpp, shortcuts.cpp and,
 // in test builds only, test_control.cpp.
 #include <gtk/gtk.h>
@@ -22,6 +22,7 @@
 #include "platform/platform.hpp"
 #include "platform/serial_worker.hpp"
 #include "shell/glib_handle.hpp"
+#include "shell/heap_collection.hpp"
 #include "shell/network_watch.hpp"
 #include "shell/portable/rebuild_pace.hpp"
 
@@ -111,6 +112,7 @@ class GtkShell final : public ShellBackend, public Platform {
   void start();
   void second_launch(std::vector<std::string> argv, std::string cwd);
   WebKitWebContext* web_context() const { return m_web_context.get(); }
+  HeapCollection& heap_collection() { return *m_heap_collection; }
 
  protected:
   bool has_window_impl(std::string_view label) override;
@@ -211,6 +213,7 @@ class GtkShell final : public ShellBackend, public Platform {
   std::unique_ptr<Tray> m_tray;
   std::unique_ptr<Shortcuts> m_shortcuts;
   std::unique_ptr<NetworkProcessWatch> m_network_watch;
+  std::unique_ptr<HeapCollection> m_heap_collection;
   std::shared_ptr<Credentials> m_credentials;  // made on first use; shared, so its type may stay incomplete here
 #ifdef PEBBLO_TEST_BUILD
   std::unique_ptr<TestControl> m_test_control;

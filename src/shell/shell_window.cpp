@@ -190,6 +190,7 @@ void GtkShell::create_view(ShellWindow& w, GtkWidget* top, WebKitWebView* relate
   gtk_widget_show(view_widget);
 
   connect_signal(view_widget, "button-press-event", on_button_press, &w);
+  m_heap_collection->watch(w.view);
   if (has_resize_band(w)) {
     gtk_widget_add_events(view_widget, GDK_POINTER_MOTION_MASK);
     connect_signal(view_widget, "motion-notify-event", on_motion, &w);

@@ -207,6 +207,8 @@ void TestControl::handle_request(const std::shared_ptr<Client>& client, const st
       lines.push_back(json{{"window", entry.window}, {"level", entry.level}, {"text", entry.text}});
     m_console.clear();
     client->send(ok(id, std::move(lines)));
+  } else if (op == "heap_collection") {
+    client->send(ok(id, m_shell.heap_collection().state()));
   } else if (op == "quit") {
     GtkShell* shell = &m_shell;
     client->send(ok(id, nullptr), [shell] { shell->request_exit(0); });

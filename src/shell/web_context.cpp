@@ -65,6 +65,10 @@ void GtkShell::create_web_context() {
                                                       pressure.get(), nullptr)));
   // Every asset is in memory already: no memory cache, no page cache, no prefetching.
   webkit_web_context_set_cache_model(m_web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // A folder that is missing, or a module that does not load, leaves the pages as they are:
+  // the program then never asks for a collection.
+  const auto extensions = HeapCollection::extension_folder();
+  if (!extensions.empty()) webkit_web_context_set_web_extensions_directory(m_web_context.get(), extensions.c_str());
   register_asset_scheme(m_web_context.get(), *m_context);
   handle_downloads(m_web_context.get(), cache_root / "downloads");
 

@@ -48,6 +48,7 @@ result<void> GtkShell::show_impl(std::string_view label) {
   if (win.hidden_at) gtk_window_move(win.window, win.hidden_at->x, win.hidden_at->y);
   win.hidden_at.reset();
   gtk_widget_show(GTK_WIDGET(win.window));
+  m_heap_collection->used();
   return {};
 }
 
@@ -60,6 +61,7 @@ result<void> GtkShell::hide_impl(std::string_view label) {
   gtk_window_get_position(win.window, &at.x, &at.y);
   win.hidden_at = at;
   gtk_widget_hide(GTK_WIDGET(win.window));
+  m_heap_collection->used();
   return {};
 }
 

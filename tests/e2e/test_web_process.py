@@ -1,14 +1,19 @@
 """The six pages share one web process, also after it has crashed and the pages came back;
 rebuilds pause longer after each end in a row and give up with an error box when the process
-keeps ending; and a quit leaves none of WebKit's processes behind, a stopped one included."""
+keeps ending; a quit leaves none of WebKit's processes behind, a stopped one included; and once
+the pages have gone quiet after use, the web process collects the garbage they left."""
 
 import os
 import re
+import shutil
 import signal
+import threading
+from http.server import BaseHTTPRequestHandler
 from pathlib import Path
 
 from case import LABELS, ProgramCase
-from control import ControlClosed, ControlError, ControlTimeout, wait_until
+from control import ControlClosed, ControlError, ControlTimeout, js, wait_until
+from loopback_http import LoopbackHttp
 
 LOADED = "return document.readyState === 'complete' && !!window.__pebbloKeySync;"
 
@@ -146,3 +151,122 @@ class TestNothingStaysBehind(ProgramCase):
                 with self.running(program=program, onboarded=True) as (program, ctl):
                     todos = ctl.eval("pet", "return window.__pebbloKeySync.store.getState().todos.map((t) => t.text);")
                     self.assertEqual(todos, ["停住前的待办"])
+
+
+# Old garbage in the dialog's page: 40 lists of 30,000 small objects (about 120 MB), held while a
+# churn makes JavaScriptCore's young collections move them into its old space, then let go, so
+# only a full collection frees them. Left to itself, JavaScriptCore takes 20 s and more for that
+# (large arrays instead it frees within a second). A FinalizationRegistry counts the lists freed;
+# one small array stays held.
+MAKE_OLD_GARBAGE = """
+  const arrays = Array.from({ length: 40 }, (_, i) => Array.from({ length: 30000 }, (_, j) => ({ j, text: `第${i}项${j}` })));
+  const registry = new FinalizationRegistry(() => { window.__garbage.finalized += 1; });
+  arrays.forEach((a) => registry.register(a, null));
+  window.__garbage = { arrays, refs: arrays.map((a) => new WeakRef(a)), registry, finalized: 0 };
+  window.__kept = new Array(1000).fill(7);
+  return true;
+"""
+CHURN = "let n = 0; for (let i = 0; i < 300; i++) n += Array.from({ length: 10000 }, (_, j) => ({ j })).length; return n;"
+LET_GO = "window.__garbage.arrays = null; return true;"
+GARBAGE_LEFT = """
+  return { alive: window.__garbage.refs.filter((r) => r.deref() !== undefined).length,
+           finalized: window.__garbage.finalized, kept: window.__kept.length };
+"""
+
+
+def anonymous_mb(pid: int) -> float:
+    for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+        if line.startswith("Anonymous:"):
+            return int(line.split()[1]) / 1024
+    return 0.0
+
+
+class TestGarbageCollection(ProgramCase):
+    QUIET = {"PEBBLO_TEST_QUIET_MS": "1000"}
+
+    def state_once(self, ctl, holds, message: str) -> dict:
+        def read():
+            state = ctl.heap_collection()
+            return state if holds(state) else None
+        return wait_until(read, 30, message=message)
+
+    def settled(self, ctl, more_than: int) -> dict:
+        """The collection state once more than `more_than` collections are done and none is to come."""
+        return self.state_once(ctl, lambda s: s["collections"] > more_than and not s["isWaiting"],
+                               f"collection {more_than + 1} done")
+
+    def test_once_the_pages_go_quiet_after_use_the_web_process_frees_what_they_let_go(self):
+        program, ctl = self.launch(onboarded=True, env=self.QUIET)
+        # The start-up's own calls are use: their spell comes first, and then nothing is armed.
+        start = self.settled(ctl, 0)
+        self.assertTrue(start["isExtensionThere"])
+        ctl.eval("pet", 'window.__pebbloKeySync.store.getState().addTodo("收集前的待办"); return true;')
+        self.assertTrue(ctl.eval("dialog", MAKE_OLD_GARBAGE, timeout=30))
+        self.assertGreater(ctl.eval("dialog", CHURN, timeout=60), 0)
+        [web] = web_processes(program.pid)
+        held = anonymous_mb(web)
+        self.assertTrue(ctl.eval("dialog", LET_GO))
+        # Evaluations are no use of the pages; a call is.
+        self.assertEqual(ctl.heap_collection()["collections"], start["collections"])
+        self.assertEqual(self.invoke(ctl, "dialog", "desktop_get_screen_size")["settled"], "resolved")
+        after = self.settled(ctl, start["collections"])
+        self.assertEqual(after["collections"], start["collections"] + 1)
+        left = ctl.eval("dialog", GARBAGE_LEFT)
+        self.assertEqual({k: left[k] for k in ("alive", "kept")}, {"alive": 0, "kept": 1000})
+        wait_until(lambda: ctl.eval("dialog", GARBAGE_LEFT)["finalized"] == 40, 10, message="the registry's callbacks")
+        # Most of it goes back to the system.
+        wait_until(lambda: anonymous_mb(web) < held - 60, 10, message=f"the web process below {held - 60:.0f} MB")
+        for label in LABELS:
+            self.assertEqual(ctl.eval(label, "return window.__pebbloKeySync.store.getState().todos.map((t) => t.text);"),
+                             ["收集前的待办"], label)
+        self.assertEqual(web_processes(program.pid), [web])
+
+    def test_a_reply_the_page_fetches_itself_holds_the_collection_off_until_its_end(self):
+        reached, release = threading.Event(), threading.Event()
+
+        class Trickle(BaseHTTPRequestHandler):
+            def do_GET(self):
+                self.send_response(200)
+                self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Type", "text/plain; charset=utf-8")
+                self.end_headers()
+                self.wfile.write("第一段".encode())
+                self.wfile.flush()
+                reached.set()
+                release.wait(30)
+                self.wfile.write("最后一段".encode())
+
+            def log_message(self, *args):
+                pass
+
+        server = LoopbackHttp(Trickle)
+        self.addCleanup(server.close)
+        self.addCleanup(release.set)
+        program, ctl = self.launch(onboarded=True, env=self.QUIET)
+        start = self.settled(ctl, 0)
+        ctl.eval("dialog", f"fetch({js(server.url)}).then((r) => r.text()).then((t) => {{ window.__fetched = t; }}); return true;")
+        self.assertTrue(reached.wait(10), "the fetch reached the server")
+        # Use while the reply comes: the call's end arms nothing while the fetch is open.
+        self.assertEqual(self.invoke(ctl, "dialog", "desktop_get_screen_size")["settled"], "resolved")
+        held = self.state_once(ctl, lambda s: s["heldCalls"] == 1, "the fetch alone held")
+        self.assertEqual({k: held[k] for k in ("collections", "isWaiting")},
+                         {"collections": start["collections"], "isWaiting": False})
+        release.set()
+        self.settled(ctl, start["collections"])
+        self.assertEqual(ctl.eval("dialog", "return window.__fetched;"), "第一段最后一段")
+
+    def test_without_the_extension_beside_it_the_program_asks_once_and_works_as_before(self):
+        alone = self.desktop.root / "alone"
+        alone.mkdir(exist_ok=True)
+        executable = alone / "pebblo"
+        program = self.new_program()
+        shutil.copy2(program.executable, executable)
+        program.executable = str(executable)
+        program, ctl = self.launch(program=program, onboarded=True, env=self.QUIET)
+        state = self.state_once(ctl, lambda s: not s["isExtensionThere"],
+                                "the page's answer that nothing handled the message")
+        self.assertEqual({k: state[k] for k in ("collections", "isWaiting")}, {"collections": 0, "isWaiting": False})
+        self.assertEqual(self.invoke(ctl, "dialog", "open_dialog_window")["settled"], "resolved")
+        self.wait_visible(ctl, "dialog")
+        self.assertEqual(ctl.heap_collection()["isWaiting"], False)
+        self.assertEqual(len(web_processes(program.pid)), 1)

@@ -1,0 +1,40 @@
+// Loaded by WebKit into the web process that all six pages share: on the program's one message,
+// it collects the whole JavaScript heap before it answers. The pages share one JavaScript VM, so
+// one collection covers them all. It does nothing else and answers any other message with
+// WebKit's own "unhandled".
+#include <JavaScriptCore/JavaScript.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include "web_extension/heap_collector_message.hpp"
+
+// Exported by libjavascriptcoregtk but declared only in WebKit's private JSBasePrivate.h, which
+// is not installed. Unlike the public JSGarbageCollect, which only brings the next collection
+// forward, it runs a full collection and sweep before it returns.
+extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef context);
+
+namespace {
+
+gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), pebblo::kCollectGarbageMessage) != 0 ||
+      webkit_user_message_get_parameters(message) != nullptr)
+    return FALSE;
+  // Both are deprecated with WebKit's frame API, which has no successor in this API version;
+  // the JSCContext of webkit_frame_get_js_context gives no JSContextRef for the C API.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+  JSGlobalContextRef context = frame ? webkit_frame_get_javascript_global_context(frame) : nullptr;
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (context) JSSynchronousGarbageCollectForDebugging(context);
+  webkit_user_message_send_reply(message, webkit_user_message_new(pebblo::kCollectGarbageMessage, nullptr));
+  return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_message), nullptr);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+}
