@@ -2,7 +2,7 @@ import { trimHistory } from "../state/history";
 import type { AppSettings } from "../state/types";
 import { abortError, friendlyError, isAbortError } from "./errors";
 import { providerOf, rawBase } from "./providers";
-import { sseDataBatches } from "./sse";
+import { batchText, sseDataBatches } from "./sse";
 import { cutOff, noAnswer, parsedOrUnreadable, reported } from "./failures";
 import { streamFailure } from "./streamFailure";
 import { buildSystemPrompt } from "./systemPrompt";
@@ -156,27 +156,19 @@ export async function* geminiClient(
     let blocked: string | undefined;
     // Gemini ends every event with a line feed; an unfinished last line is dropped.
     for await (const batch of sseDataBatches(bodyText(response.body, signal), { keepTail: false })) {
-      // The text of the batch goes on as one piece; text before a failure comes before it.
-      let text = "";
-      try {
-        for (const { data, event } of batch) {
-          const value = parsedOrUnreadable(row.label, data);
-          finished ??= finishReason(value);
-          blocked ??= blockReason(value);
-          const piece = candidateText(value);
-          if (piece !== "") {
-            answered = true;
-            text += piece;
-            continue;
-          }
-          const failure = streamFailure(value, event, data);
-          if (failure !== null) throw reported(row.label, failure);
+      yield* batchText(batch, ({ data, event }) => {
+        const value = parsedOrUnreadable(row.label, data);
+        finished ??= finishReason(value);
+        blocked ??= blockReason(value);
+        const piece = candidateText(value);
+        if (piece !== "") {
+          answered = true;
+          return piece;
         }
-      } catch (error) {
-        if (text !== "") yield text;
-        throw error;
-      }
-      if (text !== "") yield text;
+        const failure = streamFailure(value, event, data);
+        if (failure !== null) throw reported(row.label, failure);
+        return "";
+      });
     }
     if (signal?.aborted) throw abortError();
     if (blocked !== undefined && !answered) throw noAnswer(row.label, blocked);

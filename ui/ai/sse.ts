@@ -52,3 +52,18 @@ export async function* sseDataBatches(fragments: AsyncIterable<string>, options:
   if (options.keepTail) lineOf(buffer, last);
   if (last.length > 0) yield last;
 }
+
+/**
+ * The texts of one batch's payloads as one piece, none when they bring no text. A payload whose
+ * `textOf` throws ends the batch, but the text of the payloads before it still comes first.
+ */
+export function* batchText(batch: readonly SsePayload[], textOf: (payload: SsePayload) => string): Generator<string> {
+  let text = "";
+  try {
+    for (const payload of batch) text += textOf(payload);
+  } catch (error) {
+    if (text !== "") yield text;
+    throw error;
+  }
+  if (text !== "") yield text;
+}

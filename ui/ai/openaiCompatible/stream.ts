@@ -1,5 +1,5 @@
 import { parsedOrUnreadable, reported, unreadable } from "../failures";
-import { sseDataBatches, type SsePayload } from "../sse";
+import { batchText, sseDataBatches, type SsePayload } from "../sse";
 import { streamFailure } from "../streamFailure";
 import type { TextPieces } from "../types";
 import { proxyStream, type Headers } from "./proxy";
@@ -38,14 +38,6 @@ function eventText({ data, event }: SsePayload, label: string): string {
  * failure comes before it. `label` names the service in a failure's text.
  */
 export async function* readSseTexts(url: string, headers: Headers, body: unknown, signal?: AbortSignal, label = "服务器"): TextPieces {
-  for await (const batch of sseDataBatches(proxyStream(url, headers, body, signal), { keepTail: true })) {
-    let text = "";
-    try {
-      for (const payload of batch) text += eventText(payload, label);
-    } catch (error) {
-      if (text !== "") yield text;
-      throw error;
-    }
-    if (text !== "") yield text;
-  }
+  for await (const batch of sseDataBatches(proxyStream(url, headers, body, signal), { keepTail: true }))
+    yield* batchText(batch, (payload) => eventText(payload, label));
 }
