@@ -164,7 +164,8 @@ class Control:
         """The program's collections of the web process's JavaScript heap: {"collections" (done),
         "lastMs" (the last one, from the ask to the answer), "isWaiting" (one is still to come:
         a timer armed or an answer awaited), "heldCalls" (the pages' calls and loads outstanding,
-        which hold it off), "isExtensionThere"}."""
+        which hold it off), "isExtensionThere", "msSinceUse" (since the pages' last call, event,
+        window shown or hidden, input or load; None before any)}."""
         return self.request("heap_collection", timeout=timeout)
 
     def quit(self, timeout: float = DEFAULT_TIMEOUT) -> None:

@@ -61,7 +61,7 @@ std::filesystem::path HeapCollection::extension_folder() {
 }
 
 void HeapCollection::used() {
-  if (m_is_extension_there) arm(m_spell.used(QuietSpell::clock::now()));
+  if (m_is_extension_there) arm(m_spell.used(use_now()));
 }
 
 void HeapCollection::watch(WebKitWebView* view) {
@@ -72,7 +72,7 @@ void HeapCollection::watch(WebKitWebView* view) {
 
 HeapCollection::CallHold HeapCollection::hold_call() {
   if (!m_is_extension_there) return CallHold();
-  arm(m_spell.call_began(QuietSpell::clock::now()));
+  arm(m_spell.call_began(use_now()));
   return CallHold(this);
 }
 
@@ -87,8 +87,13 @@ HeapCollection::CallHold::~CallHold() {
 }
 
 void HeapCollection::call_ended() {
-  auto at = m_spell.call_ended(QuietSpell::clock::now());
+  auto at = m_spell.call_ended(use_now());
   if (m_is_extension_there) arm(at);
+}
+
+QuietSpell::time_point HeapCollection::use_now() {
+  m_last_use = QuietSpell::clock::now();
+  return *m_last_use;
 }
 
 void HeapCollection::arm(std::optional<QuietSpell::time_point> at) {
@@ -156,7 +161,10 @@ json HeapCollection::state() const {
               {"lastMs", static_cast<double>(m_last_took.count()) / 1000.0},
               {"isWaiting", m_timer != 0 || m_is_collecting},
               {"heldCalls", m_spell.calls_outstanding()},
-              {"isExtensionThere", m_is_extension_there}};
+              {"isExtensionThere", m_is_extension_there},
+              {"msSinceUse", m_last_use ? json(std::chrono::duration<double, std::milli>(
+                                                   QuietSpell::clock::now() - *m_last_use).count())
+                                        : json(nullptr)}};
 }
 #endif
 

@@ -50,8 +50,8 @@ class HeapCollection {
 
 #ifdef PEBBLO_TEST_BUILD
   // How many collections were done, how long the last one held the web process (from the ask
-  // to the answer), whether one is still to come (a timer armed or an answer awaited), and the
-  // calls and loads that hold it off.
+  // to the answer), whether one is still to come (a timer armed or an answer awaited), the
+  // calls and loads that hold it off, and how long ago the pages were last used.
   json state() const;
 #endif
 
@@ -61,6 +61,7 @@ class HeapCollection {
   void look();
   void collect();
   void done(bool is_extension_there);
+  QuietSpell::time_point use_now();
 
   GtkShell& m_shell;
   QuietSpell m_spell;
@@ -70,6 +71,7 @@ class HeapCollection {
   QuietSpell::time_point m_asked_at;
   int m_collections = 0;
   std::chrono::microseconds m_last_took{0};
+  std::optional<QuietSpell::time_point> m_last_use;
 };
 
 }  // namespace pebblo::shell

@@ -195,12 +195,22 @@ class TestGarbageCollection(ProgramCase):
         return self.state_once(ctl, lambda s: s["collections"] > more_than and not s["isWaiting"],
                                f"collection {more_than + 1} done")
 
+    def quiet_after_start(self, ctl) -> dict:
+        """The collection state once the start-up's spell is done and the pages have stopped
+        calling: after a store write each window checks its data folder up to 3 s later, a call
+        that would begin a spell of its own."""
+        return self.state_once(ctl, lambda s: s["collections"] > 0 and not s["isWaiting"]
+                               and s["heldCalls"] == 0 and s["msSinceUse"] > 4500,
+                               "the start-up's collection done and the pages quiet")
+
     def test_once_the_pages_go_quiet_after_use_the_web_process_frees_what_they_let_go(self):
         program, ctl = self.launch(onboarded=True, env=self.QUIET)
-        # The start-up's own calls are use: their spell comes first, and then nothing is armed.
-        start = self.settled(ctl, 0)
-        self.assertTrue(start["isExtensionThere"])
         ctl.eval("pet", 'window.__pebbloKeySync.store.getState().addTodo("收集前的待办"); return true;')
+        wait_until(lambda: all(ctl.eval(label, "return window.__pebbloKeySync.store.getState().todos.length;") == 1
+                               for label in LABELS), 10, message="the to-do in every window")
+        # The start-up's and the to-do's calls are use: their spells come first, and then nothing is armed.
+        start = self.quiet_after_start(ctl)
+        self.assertTrue(start["isExtensionThere"])
         self.assertTrue(ctl.eval("dialog", MAKE_OLD_GARBAGE, timeout=30))
         self.assertGreater(ctl.eval("dialog", CHURN, timeout=60), 0)
         [web] = web_processes(program.pid)
@@ -243,7 +253,7 @@ class TestGarbageCollection(ProgramCase):
         self.addCleanup(server.close)
         self.addCleanup(release.set)
         program, ctl = self.launch(onboarded=True, env=self.QUIET)
-        start = self.settled(ctl, 0)
+        start = self.quiet_after_start(ctl)
         ctl.eval("dialog", f"fetch({js(server.url)}).then((r) => r.text()).then((t) => {{ window.__fetched = t; }}); return true;")
         self.assertTrue(reached.wait(10), "the fetch reached the server")
         # Use while the reply comes: the call's end arms nothing while the fetch is open.
