@@ -43,9 +43,11 @@ const chromiumFlags = [
   "--disable-component-update",
   "--disable-sync",
 ];
-const actionTimeoutMs = 5_000;
-const navigationTimeoutMs = 10_000;
-const testTimeoutMs = 30_000;
+// Generous: a passing test never waits for them, and on a loaded two-core machine a page that
+// re-encodes a screen-sized picture or stores megabytes can take several seconds for one step.
+const actionTimeoutMs = 15_000;
+const navigationTimeoutMs = 30_000;
+const testTimeoutMs = 120_000;
 const launchTimeoutMs = 30_000;
 
 const mimeTypes = {

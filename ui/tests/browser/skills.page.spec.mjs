@@ -126,7 +126,7 @@ export async function skillsPageLinkImports({ page, url, consoleErrors }) {
     await field.fill(link);
     await fromLink.click();
     await page
-      .waitForFunction((t) => document.querySelector('[data-testid="skill-message"]').innerText === t, text, { timeout: 3000 })
+      .waitForFunction((t) => document.querySelector('[data-testid="skill-message"]').innerText === t, text)
       .catch(async () => assert.fail(`${link}: ${await message(page)}`));
     assert.equal(await field.inputValue(), link, "the link stays after a failure");
     assert.equal((await storedSettings(page)).customSkills.length, 2, "nothing is stored");
