@@ -136,6 +136,7 @@ void GtkShell::start() {
     std::fflush(stderr);
   }
   m_icon = icon_of(*m_context);
+  hold_caret_steady();
   m_page_settings = page_settings(false);
   m_see_through_settings = page_settings(true);
   create_web_context();

@@ -43,6 +43,9 @@ class GtkShell;
 // environment, so it runs before any thread exists.
 void choose_painting();
 
+// Stops the text caret's blinking in every window, before the first page is created.
+void hold_caret_steady();
+
 // One of the six windows. Entries stay in the list after their window is destroyed, with
 // `window` and `view` null, so every later lookup by label finds nothing and does nothing.
 struct ShellWindow {

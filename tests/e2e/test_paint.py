@@ -209,6 +209,42 @@ class TestFramesStartClear(PaintCase):
                       f"off the sprite; see {path}")
 
 
+# The composer's caret in a colour nothing else in the dialog has, and the field's area.
+RED_CARET = RECT + """
+  const field = document.querySelector('[data-testid="chat-composer"] textarea');
+  if (!field) return null;
+  field.style.caretColor = "rgb(255, 0, 0)";
+  field.focus();
+  return document.activeElement === field && document.hasFocus() ? r(field) : null;
+"""
+
+
+def red_pixels(picture: window_picture.Picture, area: list[int]) -> int:
+    left, top, right, bottom = area
+    part = picture.crop(left, top, right - left, bottom - top)
+    return sum(1 for i in range(0, len(part.rgba), 4)
+               if part.rgba[i] > 180 and part.rgba[i + 1] < 80 and part.rgba[i + 2] < 80)
+
+
+class TestCaret(PaintCase):
+    def test_the_composers_caret_is_drawn_and_stays_drawn(self):
+        program, ctl = self.start_pet()
+        self.assertEqual(self.invoke(ctl, "pet", "open_dialog_window", {})["settled"], "resolved")
+        self.wait_visible(ctl, "dialog")
+        self.assertTrue(ctl.eval("dialog", CHOOSE_TAB.replace("NAME", js("对话"))))
+        area = wait_until(lambda: ctl.eval("dialog", RED_CARET), 10, message="the composer focused")
+        wait_until(lambda: red_pixels(self.picture(ctl, "dialog"), area) > 0, 10, interval=0.05,
+                   message="the caret in the dialog's pixels")
+        # A blinking caret is gone for a phase of 0.6 s each 1.2 s: every second the window
+        # would be painted twice for nothing, for as long as the field keeps the focus.
+        seen = []
+        ends = time.monotonic() + 2.5
+        while time.monotonic() < ends:
+            seen.append(red_pixels(self.picture(ctl, "dialog"), area))
+            time.sleep(0.05)
+        self.assertNotIn(0, seen, "the caret went away while the composer kept the focus")
+
+
 class TestWithoutCompositing(ProgramCase):
     def test_one_line_says_what_is_needed_and_a_composited_screen_gets_none(self):
         self.assertFalse(self.desktop.is_composited())
