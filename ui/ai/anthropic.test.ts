@@ -1,22 +1,13 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import type { AppSettings } from "../state/types";
 import { anthropicMessage, anthropicStream } from "../tests/servers/replies.mjs";
-import { startScriptedServer, type ScriptedServer } from "../tests/servers/scripted.mjs";
-import { setAnthropicBaseUrlForTests } from "./anthropic";
 import { completeOnce, streamChatReply } from "./entry";
 import { extractMemories } from "./memoryExtraction";
+import { useClaudeServer } from "./testing/claudeServer";
 import { collect } from "./testing/harness";
 import { settingsWith } from "./testing/settings";
 
-let server: ScriptedServer;
-beforeAll(async () => {
-  server = await startScriptedServer();
-  setAnthropicBaseUrlForTests(server.url);
-});
-afterAll(async () => {
-  setAnthropicBaseUrlForTests(null);
-  await server.close();
-});
+const server = useClaudeServer();
 beforeEach(() => server.reset());
 
 function claude(partial: Partial<AppSettings> = {}): AppSettings {

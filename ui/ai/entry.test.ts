@@ -1,22 +1,14 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import type { AiProviderId, AppSettings, MemoryItem } from "../state/types";
 import { anthropicStream, chatCompletion, failure, geminiReply } from "../tests/servers/replies.mjs";
-import { startScriptedServer, type ScriptedResponse, type ScriptedServer } from "../tests/servers/scripted.mjs";
-import { setAnthropicBaseUrlForTests } from "./anthropic";
+import type { ScriptedResponse } from "../tests/servers/scripted.mjs";
 import { completeOnce, streamChatReply, testConnection } from "./entry";
 import { extractMemories } from "./memoryExtraction";
+import { useClaudeServer } from "./testing/claudeServer";
 import { collect } from "./testing/harness";
 import { settingsWith } from "./testing/settings";
 
-let server: ScriptedServer;
-beforeAll(async () => {
-  server = await startScriptedServer();
-  setAnthropicBaseUrlForTests(server.url);
-});
-afterAll(async () => {
-  setAnthropicBaseUrlForTests(null);
-  await server.close();
-});
+const server = useClaudeServer();
 beforeEach(() => server.reset());
 
 function on(aiProvider: string, partial: Partial<AppSettings> = {}): AppSettings {

@@ -1,13 +1,12 @@
 // Bodies of millions of characters that the page reads itself (Gemini, and Claude through its
 // library), whole or as one event of a stream: the page parses no more of one than it can use,
 // and shows what it did before.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppSettings } from "../state/types";
 import { anthropicMessage, anthropicStream, failure, geminiReply, geminiStream } from "../tests/servers/replies.mjs";
-import { startScriptedServer, type ScriptedServer } from "../tests/servers/scripted.mjs";
-import { setAnthropicBaseUrlForTests } from "./anthropic";
 import { completeOnce, streamChatReply } from "./entry";
 import { lineFetch } from "./lineChunks";
+import { useClaudeServer } from "./testing/claudeServer";
 import { collect } from "./testing/harness";
 import { settingsWith } from "./testing/settings";
 import { usableBodyUnits, usableTextChars } from "./usableBody";
@@ -15,15 +14,7 @@ import { usableBodyUnits, usableTextChars } from "./usableBody";
 const huge = "这是一段很长的回答，用来测量整段回复的代价。\n".repeat(150_000);
 const kept = huge.slice(0, usableTextChars);
 
-let server: ScriptedServer;
-beforeAll(async () => {
-  server = await startScriptedServer();
-  setAnthropicBaseUrlForTests(server.url);
-});
-afterAll(async () => {
-  setAnthropicBaseUrlForTests(null);
-  await server.close();
-});
+const server = useClaudeServer();
 
 let longestParsed = 0;
 beforeEach(() => {
