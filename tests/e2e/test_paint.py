@@ -88,12 +88,17 @@ SPRITE = RECT + """
 """
 
 
+def area_pixels(picture: window_picture.Picture, area: list[int]) -> list[tuple[int, ...]]:
+    """The RGBA pixels of `area` (left, top, right, bottom), row by row."""
+    left, top, right, bottom = area
+    part = picture.crop(left, top, right - left, bottom - top)
+    return [tuple(part.rgba[i:i + 4]) for i in range(0, len(part.rgba), 4)]
+
+
 def off_background(picture: window_picture.Picture, area: list[int], tolerance: int = TOLERANCE) -> tuple[int, int]:
     """How many pixels of `area` (left, top, right, bottom) differ from the area's most common
     colour by more than `tolerance` in any channel, and how many pixels it has."""
-    left, top, right, bottom = area
-    part = picture.crop(left, top, right - left, bottom - top)
-    pixels = [tuple(part.rgba[i:i + 4]) for i in range(0, len(part.rgba), 4)]
+    pixels = area_pixels(picture, area)
     background = Counter(pixels).most_common(1)[0][0]
     off = sum(1 for p in pixels if any(abs(a - b) > tolerance for a, b in zip(p, background)))
     return off, len(pixels)
@@ -220,10 +225,7 @@ RED_CARET = RECT + """
 
 
 def red_pixels(picture: window_picture.Picture, area: list[int]) -> int:
-    left, top, right, bottom = area
-    part = picture.crop(left, top, right - left, bottom - top)
-    return sum(1 for i in range(0, len(part.rgba), 4)
-               if part.rgba[i] > 180 and part.rgba[i + 1] < 80 and part.rgba[i + 2] < 80)
+    return sum(1 for r, g, b, _ in area_pixels(picture, area) if r > 180 and g < 80 and b < 80)
 
 
 class TestCaret(PaintCase):
