@@ -111,6 +111,7 @@ void GtkShell::set_setup_hook(SetupHook hook) { m_setup_hook = std::move(hook); 
 int GtkShell::run(const AppContext& context) {
   m_context = &context;
   choose_painting();
+  limit_web_process_memory();
   // Global key grabs, absolute window placement and screen capture all need X11.
   gdk_set_allowed_backends("x11");
   // From here on, SIGTERM, SIGINT and SIGHUP (the session or its terminal ending) end the

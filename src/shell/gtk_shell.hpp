@@ -43,6 +43,10 @@ class GtkShell;
 // environment, so it runs before any thread exists.
 void choose_painting();
 
+// Sets how the web process keeps its memory small (script engine and allocator), on every
+// desktop. It changes the environment, so it runs before any thread exists.
+void limit_web_process_memory();
+
 // Stops the text caret's blinking in every window, before the first page is created.
 void hold_caret_steady();
 

@@ -47,11 +47,27 @@ def web_processes(program_pid: int) -> list[int]:
     return [pid for pid, comm in children(program_pid) if comm.startswith("WebKitWebProces")]
 
 
+def environment(pid: int) -> dict[str, str]:
+    entries = Path(f"/proc/{pid}/environ").read_bytes().decode("utf-8", "replace").split("\0")
+    return dict(entry.split("=", 1) for entry in entries if "=" in entry)
+
+
+# What the program sets for the web process's memory; a value the user set holds.
+MEMORY_SETTINGS = {"JSC_useDFGJIT": "0", "JSC_largeHeapSize": "4194304"}
+USERS_OWN = {"MALLOC_ARENA_MAX": "4"}
+
+
 class TestWebProcess(ProgramCase):
-    def test_after_a_crash_every_page_is_back_in_one_web_process(self):
-        program, ctl = self.launch(onboarded=True)
+    def assert_memory_settings(self, pid: int) -> None:
+        env = environment(pid)
+        for name, value in {**MEMORY_SETTINGS, **USERS_OWN}.items():
+            self.assertEqual(env.get(name), value, name)
+
+    def test_after_a_crash_every_page_is_back_in_one_web_process_started_as_the_first_was(self):
+        program, ctl = self.launch(onboarded=True, env=USERS_OWN)
         before = web_processes(program.pid)
         self.assertEqual(len(before), 1, before)
+        self.assert_memory_settings(before[0])
         ctl.eval("settings", 'window.__pebbloKeySync.store.getState().addTodo("崩溃前的待办"); return true;')
         os.kill(before[0], signal.SIGKILL)
         wait_until(lambda: before[0] not in web_processes(program.pid), 10, message="the web process ended")
@@ -61,6 +77,7 @@ class TestWebProcess(ProgramCase):
         after = web_processes(program.pid)
         self.assertEqual(len(after), 1, after)
         self.assertNotEqual(after, before)
+        self.assert_memory_settings(after[0])
         for label in LABELS:
             self.assertEqual(ctl.eval(label, "return window.__pebbloKeySync.store.getState().todos.map((t) => t.text);"),
                              ["崩溃前的待办"], label)

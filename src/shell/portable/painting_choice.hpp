@@ -8,12 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace pebblo::shell {
+#include "shell/portable/environment_setting.hpp"
 
-struct EnvironmentSetting {
-  std::string name;
-  std::string value;
-};
+namespace pebblo::shell {
 
 // True when one of the devices (each given by its EGL extension string) is a GPU with a DRM
 // node of its own; Mesa's software device says EGL_MESA_device_software and has none.
