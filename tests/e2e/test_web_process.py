@@ -1,13 +1,15 @@
 """The six pages share one web process, also after it has crashed and the pages came back;
 rebuilds pause longer after each end in a row and give up with an error box when the process
-keeps ending; a quit leaves none of WebKit's processes behind, a stopped one included; and once
-the pages have gone quiet after use, the web process collects the garbage they left."""
+keeps ending; a quit leaves none of WebKit's processes behind, a stopped one included; once the
+pages have gone quiet after use, the web process collects the garbage they left; and its
+allocator returns freed memory once a second, not ten times."""
 
 import os
 import re
 import shutil
 import signal
 import threading
+import time
 from http.server import BaseHTTPRequestHandler
 from pathlib import Path
 
@@ -297,3 +299,42 @@ class TestGarbageCollection(ProgramCase):
         self.wait_visible(ctl, "dialog")
         self.assertEqual(ctl.heap_collection()["isWaiting"], False)
         self.assertEqual(len(web_processes(program.pid)), 1)
+
+
+# Garbage made and let go every 20 ms, as the pet's steps and a reply's pieces make it.
+CHURN_ON = """
+  window.__churn = setInterval(() => { Array.from({ length: 20000 }, (_, j) => ({ j, text: `第${j}项` })); }, 20);
+  return true;
+"""
+
+
+def helper_wakeups(pid: int) -> int:
+    """Wake-ups so far of the web process's threads that carry the process's own name, its main
+    thread left out: libpas's scavenger among them, which names no thread of its own."""
+    name = Path(f"/proc/{pid}/comm").read_text().strip()
+    total = 0
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        if int(task.name) == pid:
+            continue
+        try:
+            if (task / "comm").read_text().strip() != name:
+                continue
+            status = (task / "status").read_text()
+        except OSError:
+            continue
+        total += int(next(line for line in status.splitlines() if line.startswith("voluntary_ctxt_switches:")).split()[1])
+    return total
+
+
+class TestScavengerPace(ProgramCase):
+    def test_while_the_pages_free_memory_the_allocator_returns_it_once_a_second(self):
+        program, ctl = self.launch(onboarded=True)
+        [web] = web_processes(program.pid)
+        self.assertTrue(ctl.eval("dialog", CHURN_ON))
+        self.addCleanup(lambda: ctl.eval("dialog", "clearInterval(window.__churn); return true;"))
+        time.sleep(1)
+        before = helper_wakeups(web)
+        # Counted over a span: a loaded machine only wakes the thread less often.
+        time.sleep(5)
+        # At the allocator's own pace, every 100 ms, that is 50 and more.
+        self.assertLessEqual(helper_wakeups(web) - before, 15)

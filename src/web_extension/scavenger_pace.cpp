@@ -1,0 +1,24 @@
+#include "web_extension/scavenger_pace.hpp"
+
+#include <dlfcn.h>
+
+namespace pebblo {
+namespace {
+
+// libpas, the allocator under JavaScriptCore and WebCore, returns freed memory to the system
+// from a thread that wakes every period for as long as any page is left to return. The pet's
+// idle steps free a little at each step, so at its own 100 ms that thread never sleeps: ten
+// wake-ups a second, about a third of a percent of a core, to return memory a second sooner.
+constexpr double kOwnPeriodMs = 100;
+constexpr double kQuietPeriodMs = 1000;
+
+}  // namespace
+
+void slow_the_scavenger() {
+  // Exported by libjavascriptcoregtk, though no header of its declares it. Any other value than
+  // the one known means another build of libpas, whose variable is left as it is.
+  auto* period = static_cast<double*>(dlsym(RTLD_DEFAULT, "pas_scavenger_period_in_milliseconds"));
+  if (period && *period == kOwnPeriodMs) *period = kQuietPeriodMs;
+}
+
+}  // namespace pebblo
