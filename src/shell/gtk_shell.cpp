@@ -10,6 +10,7 @@
 
 #include "platform/child_processes.hpp"
 #include "platform/process.hpp"
+#include "shell/portable/scavenger_pace.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/shortcuts.hpp"
 #include "shell/tray.hpp"
@@ -112,6 +113,7 @@ int GtkShell::run(const AppContext& context) {
   m_context = &context;
   choose_painting();
   limit_web_process_memory();
+  slow_the_scavenger();
   // Global key grabs, absolute window placement and screen capture all need X11.
   gdk_set_allowed_backends("x11");
   // From here on, SIGTERM, SIGINT and SIGHUP (the session or its terminal ending) end the

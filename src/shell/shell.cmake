@@ -12,6 +12,7 @@ add_library(pebblo_shell_support STATIC
   src/shell/portable/painting_choice.cpp
   src/shell/portable/quiet_spell.cpp
   src/shell/portable/rebuild_pace.cpp
+  src/shell/portable/scavenger_pace.cpp
   src/shell/portable/web_process_memory.cpp)
 target_include_directories(pebblo_shell_support PUBLIC src)
 target_link_libraries(pebblo_shell_support PUBLIC PkgConfig::BROTLI PkgConfig::PANGO)

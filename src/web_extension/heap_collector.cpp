@@ -1,12 +1,12 @@
 // Loaded by WebKit into the web process that all six pages share: on the program's one message,
 // it collects the whole JavaScript heap before it answers. The pages share one JavaScript VM, so
 // one collection covers them all. Any other message gets WebKit's own "unhandled". At load it
-// also sets the pace at which the process returns freed memory (scavenger_pace.cpp).
+// also sets the pace at which the process returns freed memory (src/shell/portable/scavenger_pace.cpp).
 #include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include "shell/portable/scavenger_pace.hpp"
 #include "web_extension/heap_collector_message.hpp"
-#include "web_extension/scavenger_pace.hpp"
 
 // Exported by libjavascriptcoregtk but declared only in WebKit's private JSBasePrivate.h, which
 // is not installed. Unlike the public JSGarbageCollect, which only brings the next collection
@@ -37,6 +37,6 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
-  pebblo::slow_the_scavenger();
+  pebblo::shell::slow_the_scavenger();
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }

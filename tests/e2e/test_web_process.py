@@ -2,7 +2,7 @@
 rebuilds pause longer after each end in a row and give up with an error box when the process
 keeps ending; a quit leaves none of WebKit's processes behind, a stopped one included; once the
 pages have gone quiet after use, the web process collects the garbage they left; and its
-allocator returns freed memory once a second, not ten times."""
+allocator and the program's return freed memory once a second, not ten times."""
 
 import os
 import re
@@ -309,8 +309,8 @@ CHURN_ON = """
 
 
 def helper_wakeups(pid: int) -> int:
-    """Wake-ups so far of the web process's threads that carry the process's own name, its main
-    thread left out: libpas's scavenger among them, which names no thread of its own."""
+    """Wake-ups so far of a process's threads that carry the process's own name, its main thread
+    left out: libpas's scavenger among them, which names no thread of its own."""
     name = Path(f"/proc/{pid}/comm").read_text().strip()
     total = 0
     for task in Path(f"/proc/{pid}/task").iterdir():
@@ -327,14 +327,16 @@ def helper_wakeups(pid: int) -> int:
 
 
 class TestScavengerPace(ProgramCase):
-    def test_while_the_pages_free_memory_the_allocator_returns_it_once_a_second(self):
+    def test_while_the_pages_free_memory_each_process_returns_it_once_a_second(self):
         program, ctl = self.launch(onboarded=True)
         [web] = web_processes(program.pid)
         self.assertTrue(ctl.eval("dialog", CHURN_ON))
         self.addCleanup(lambda: ctl.eval("dialog", "clearInterval(window.__churn); return true;"))
         time.sleep(1)
-        before = helper_wakeups(web)
+        before = {pid: helper_wakeups(pid) for pid in (web, program.pid)}
         # Counted over a span: a loaded machine only wakes the thread less often.
         time.sleep(5)
-        # At the allocator's own pace, every 100 ms, that is 50 and more.
-        self.assertLessEqual(helper_wakeups(web) - before, 15)
+        # At the allocator's own pace, every 100 ms, that is 50 and more in the web process and
+        # 15 and more in the program, whose garbage is what the pet's steps leave.
+        for what, pid in (("the web process", web), ("the program", program.pid)):
+            self.assertLessEqual(helper_wakeups(pid) - before[pid], 10, what)

@@ -1,14 +1,14 @@
-#include "web_extension/scavenger_pace.hpp"
+#include "shell/portable/scavenger_pace.hpp"
 
 #include <dlfcn.h>
 
-namespace pebblo {
+namespace pebblo::shell {
 namespace {
 
-// libpas, the allocator under JavaScriptCore and WebCore, returns freed memory to the system
-// from a thread that wakes every period for as long as any page is left to return. The pet's
-// idle steps free a little at each step, so at its own 100 ms that thread never sleeps: ten
-// wake-ups a second, about a third of a percent of a core, to return memory a second sooner.
+// libpas, the allocator under JavaScriptCore and WebKit, returns freed memory to the system
+// from a thread that wakes every period for as long as any page is left to return. Each of the
+// pet's idle steps frees a little in both processes, so at its own 100 ms that thread never
+// sleeps: ten wake-ups a second in each, to return memory a second sooner.
 constexpr double kOwnPeriodMs = 100;
 constexpr double kQuietPeriodMs = 1000;
 
@@ -21,4 +21,4 @@ void slow_the_scavenger() {
   if (period && *period == kOwnPeriodMs) *period = kQuietPeriodMs;
 }
 
-}  // namespace pebblo
+}  // namespace pebblo::shell
