@@ -10,7 +10,7 @@
 
 #include "platform/child_processes.hpp"
 #include "platform/process.hpp"
-#include "shell/portable/scavenger_pace.hpp"
+#include "shell/scavenger_pace.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/shortcuts.hpp"
 #include "shell/tray.hpp"

@@ -1,8 +1,8 @@
 # The desktop shell's own build pieces, included after the `pebblo` target is defined.
 
 # Portable helpers of the shell (origin rules, asset unpacking, the autostart entry, the language
-# of its own texts, how the pages are painted): no GTK, so the unit tests can check them without a
-# display.
+# of its own texts, how the pages are painted, the web process's memory settings): no GTK, so the
+# unit tests can check them without a display.
 pkg_check_modules(PANGO REQUIRED IMPORTED_TARGET pango)
 add_library(pebblo_shell_support STATIC
   src/shell/portable/app_origin.cpp
@@ -12,7 +12,6 @@ add_library(pebblo_shell_support STATIC
   src/shell/portable/painting_choice.cpp
   src/shell/portable/quiet_spell.cpp
   src/shell/portable/rebuild_pace.cpp
-  src/shell/portable/scavenger_pace.cpp
   src/shell/portable/web_process_memory.cpp)
 target_include_directories(pebblo_shell_support PUBLIC src)
 target_link_libraries(pebblo_shell_support PUBLIC PkgConfig::BROTLI PkgConfig::PANGO)

@@ -1,11 +1,11 @@
 // Loaded by WebKit into the web process that all six pages share: on the program's one message,
 // it collects the whole JavaScript heap before it answers. The pages share one JavaScript VM, so
 // one collection covers them all. Any other message gets WebKit's own "unhandled". At load it
-// also sets the pace at which the process returns freed memory (src/shell/portable/scavenger_pace.cpp).
+// also sets the pace at which the process returns freed memory (src/shell/scavenger_pace.cpp).
 #include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include "shell/portable/scavenger_pace.hpp"
+#include "shell/scavenger_pace.hpp"
 #include "web_extension/heap_collector_message.hpp"
 
 // Exported by libjavascriptcoregtk but declared only in WebKit's private JSBasePrivate.h, which

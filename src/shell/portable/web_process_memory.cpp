@@ -6,8 +6,8 @@ std::vector<EnvironmentSetting> web_process_memory_settings() {
   return {
       // JavaScriptCore's optimising tiers (DFG and FTL) keep a second and third copy of each hot
       // function with the profiles they were built from, about 14 MB here and more the longer
-      // the program runs; the pages' work is bursts that its interpreter and baseline JIT carry
-      // at the same speed.
+      // the program runs. The pages' work is bursts that the interpreter and baseline JIT carry:
+      // without those tiers no large reply, scroll or start was measured slower.
       {"JSC_useDFGJIT", "0"},
       // A heap that starts collecting after 4 MiB of new objects rather than 32: the six pages'
       // heap holds about 25 MB, so each collection comes sooner and finds less to do.

@@ -1,4 +1,4 @@
-#include "shell/portable/scavenger_pace.hpp"
+#include "shell/scavenger_pace.hpp"
 
 #include <dlfcn.h>
 
