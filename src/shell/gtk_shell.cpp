@@ -10,6 +10,7 @@
 
 #include "platform/child_processes.hpp"
 #include "platform/process.hpp"
+#include "shell/portable/web_process_memory.hpp"
 #include "shell/scavenger_pace.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/shortcuts.hpp"
@@ -112,7 +113,7 @@ void GtkShell::set_setup_hook(SetupHook hook) { m_setup_hook = std::move(hook); 
 int GtkShell::run(const AppContext& context) {
   m_context = &context;
   choose_painting();
-  limit_web_process_memory();
+  set_environment(web_process_memory_settings());
   slow_the_scavenger();
   // Global key grabs, absolute window placement and screen capture all need X11.
   gdk_set_allowed_backends("x11");

@@ -24,6 +24,7 @@
 #include "shell/glib_handle.hpp"
 #include "shell/heap_collection.hpp"
 #include "shell/network_watch.hpp"
+#include "shell/portable/environment_setting.hpp"
 #include "shell/portable/rebuild_pace.hpp"
 
 namespace pebblo::shell {
@@ -43,9 +44,9 @@ class GtkShell;
 // environment, so it runs before any thread exists.
 void choose_painting();
 
-// Sets how the web process keeps its memory small (script engine and allocator), on every
-// desktop. It changes the environment, so it runs before any thread exists.
-void limit_web_process_memory();
+// Sets each variable the user has not set already. It changes the environment, so it runs
+// before any thread exists.
+void set_environment(const std::vector<EnvironmentSetting>& settings);
 
 // Stops the text caret's blinking in every window, before the first page is created.
 void hold_caret_steady();

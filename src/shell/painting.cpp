@@ -2,7 +2,6 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +39,7 @@ void choose_painting() {
   auto devices = egl_devices();
   // A desktop whose devices EGL cannot list keeps WebKit's own choice.
   if (devices.empty()) return;
-  // A variable the user set holds.
-  for (const auto& setting : painting_settings(has_gpu_device(devices)))
-    setenv(setting.name.c_str(), setting.value.c_str(), 0);
+  set_environment(painting_settings(has_gpu_device(devices)));
 }
 
 }  // namespace pebblo::shell

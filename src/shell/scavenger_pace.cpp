@@ -8,7 +8,7 @@ namespace {
 // libpas, the allocator under JavaScriptCore and WebKit, returns freed memory to the system
 // from a thread that wakes every period for as long as any page is left to return. Each of the
 // pet's idle steps frees a little in both processes, so at its own 100 ms that thread never
-// sleeps: ten wake-ups a second in each, to return memory a second sooner.
+// sleeps: up to ten wake-ups a second in each, to return memory a second sooner.
 constexpr double kOwnPeriodMs = 100;
 constexpr double kQuietPeriodMs = 1000;
 
