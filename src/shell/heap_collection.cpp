@@ -126,7 +126,7 @@ void HeapCollection::collect() {
       view = w->view;
       break;
     }
-  if (!view) return done(true);
+  if (!view) return done(true, false);
   m_is_collecting = true;
   m_asked_at = QuietSpell::clock::now();
   webkit_web_view_send_message_to_page(
@@ -139,16 +139,19 @@ void HeapCollection::collect() {
         // has the extension too.
         const bool is_unhandled =
             failure && g_error_matches(failure.get(), WEBKIT_USER_MESSAGE_ERROR, WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE);
-        static_cast<HeapCollection*>(data)->done(!is_unhandled);
+        GVariant* said = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
+        const bool emptied = said && g_variant_is_of_type(said, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(said);
+        static_cast<HeapCollection*>(data)->done(!is_unhandled, emptied);
       },
       this);
 }
 
-void HeapCollection::done(bool is_extension_there) {
+void HeapCollection::done(bool is_extension_there, bool emptied) {
   if (m_is_collecting) {
     m_is_collecting = false;
     m_last_took = std::chrono::duration_cast<std::chrono::microseconds>(QuietSpell::clock::now() - m_asked_at);
     if (is_extension_there) ++m_collections;
+    if (emptied) ++m_emptied;
   }
   m_is_extension_there = is_extension_there;
   auto again = m_spell.collected();
@@ -158,6 +161,7 @@ void HeapCollection::done(bool is_extension_there) {
 #ifdef PEBBLO_TEST_BUILD
 json HeapCollection::state() const {
   return json{{"collections", m_collections},
+              {"emptied", m_emptied},
               {"lastMs", static_cast<double>(m_last_took.count()) / 1000.0},
               {"isWaiting", m_timer != 0 || m_is_collecting},
               {"heldCalls", m_spell.calls_outstanding()},

@@ -3,8 +3,9 @@
 // held by dead JavaScript objects until a full collection. JavaScriptCore paces those by its
 // own heap, a few tens of MB, which does not count the native memory they hold, and sometimes
 // runs none within a minute. Once the pages have gone quiet after use, the program asks the
-// web-process extension (src/web_extension) for one; when the first ask finds no extension
-// loaded, it asks no more. On the main thread, except where said.
+// web-process extension (src/web_extension) for one, which also empties the engine's caches when
+// the process has grown; when the first ask finds no extension loaded, it asks no more. On the
+// main thread, except where said.
 #include <webkit2/webkit2.h>
 
 #include <chrono>
@@ -49,8 +50,8 @@ class HeapCollection {
   CallHold hold_call();
 
 #ifdef PEBBLO_TEST_BUILD
-  // How many collections were done, how long the last one held the web process (from the ask
-  // to the answer), whether one is still to come (a timer armed or an answer awaited), the
+  // How many collections were done and how many of them emptied the engine's caches too, how
+  // long the last one held the web process (from the ask to the answer), whether one is still to come (a timer armed or an answer awaited), the
   // calls and loads that hold it off, and how long ago the pages were last used.
   json state() const;
 #endif
@@ -60,7 +61,7 @@ class HeapCollection {
   void arm(std::optional<QuietSpell::time_point> at);
   void look();
   void collect();
-  void done(bool is_extension_there);
+  void done(bool is_extension_there, bool emptied);
   QuietSpell::time_point use_now();
 
   GtkShell& m_shell;
@@ -70,6 +71,7 @@ class HeapCollection {
   bool m_is_collecting = false;
   QuietSpell::time_point m_asked_at;
   int m_collections = 0;
+  int m_emptied = 0;
   std::chrono::microseconds m_last_took{0};
   std::optional<QuietSpell::time_point> m_last_use;
 };

@@ -1,17 +1,14 @@
 // Loaded by WebKit into the web process that all six pages share: on the program's one message,
-// it collects the whole JavaScript heap before it answers. The pages share one JavaScript VM, so
-// one collection covers them all. Any other message gets WebKit's own "unhandled". At load it
-// also sets the pace at which the process returns freed memory (src/shell/scavenger_pace.cpp).
+// it lets go of what the pages no longer use (memory_release.cpp) before it answers. The pages
+// share one JavaScript VM, so one collection covers them all. Any other message gets WebKit's
+// own "unhandled". At load it also sets the pace at which the process returns freed memory
+// (src/shell/scavenger_pace.cpp).
 #include <JavaScriptCore/JavaScript.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include "shell/scavenger_pace.hpp"
 #include "web_extension/heap_collector_message.hpp"
-
-// Exported by libjavascriptcoregtk but declared only in WebKit's private JSBasePrivate.h, which
-// is not installed. Unlike the public JSGarbageCollect, which only brings the next collection
-// forward, it runs a full collection and sweep before it returns.
-extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef context);
+#include "web_extension/memory_release.hpp"
 
 namespace {
 
@@ -25,8 +22,9 @@ gboolean on_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   WebKitFrame* frame = webkit_web_page_get_main_frame(page);
   JSGlobalContextRef context = frame ? webkit_frame_get_javascript_global_context(frame) : nullptr;
   G_GNUC_END_IGNORE_DEPRECATIONS
-  if (context) JSSynchronousGarbageCollectForDebugging(context);
-  webkit_user_message_send_reply(message, webkit_user_message_new(pebblo::kCollectGarbageMessage, nullptr));
+  const bool emptied = pebblo::web_extension::let_go(context);
+  webkit_user_message_send_reply(message,
+                                 webkit_user_message_new(pebblo::kCollectGarbageMessage, g_variant_new_boolean(emptied)));
   return TRUE;
 }
 

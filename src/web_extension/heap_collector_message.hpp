@@ -1,6 +1,7 @@
 #pragma once
 // The one message between the program and its web-process extension (heap_collector.cpp): sent
-// without parameters, answered with the same name once the collection is done.
+// without parameters, answered with the same name once the collection is done, with a boolean:
+// whether the engine's caches were emptied too.
 
 namespace pebblo {
 

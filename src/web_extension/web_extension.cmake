@@ -3,7 +3,8 @@
 # where the program tells WebKit to look.
 set(PEBBLO_WEB_EXTENSION_FOLDER pebblo-web-extension)
 pkg_check_modules(WEB_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
-add_library(pebblo_web_extension MODULE src/web_extension/heap_collector.cpp src/shell/scavenger_pace.cpp)
+add_library(pebblo_web_extension MODULE src/web_extension/heap_collector.cpp src/web_extension/memory_release.cpp
+  src/shell/scavenger_pace.cpp)
 target_include_directories(pebblo_web_extension PRIVATE src)
 target_link_libraries(pebblo_web_extension PRIVATE PkgConfig::WEB_EXTENSION)
 set_target_properties(pebblo_web_extension PROPERTIES

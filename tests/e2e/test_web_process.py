@@ -193,6 +193,21 @@ GARBAGE_LEFT = """
 """
 
 
+ADD_TODOS = """
+  const store = window.__pebbloKeySync.store.getState();
+  for (let i = 0; i < 100; i++) store.addTodo(`待办事项 ${i + 1}：整理桌面上的文件`, null);
+  return window.__pebbloKeySync.store.getState().todos.length;
+"""
+# The tab chosen and its body drawn.
+VISIT_TAB = """
+  const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.includes(NAME));
+  if (!tab) return false;
+  tab.click();
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  return tab.getAttribute("aria-selected") === "true";
+"""
+
+
 def anonymous_mb(pid: int) -> float:
     for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
         if line.startswith("Anonymous:"):
@@ -249,6 +264,29 @@ class TestGarbageCollection(ProgramCase):
             self.assertEqual(ctl.eval(label, "return window.__pebbloKeySync.store.getState().todos.map((t) => t.text);"),
                              ["收集前的待办"], label)
         self.assertEqual(web_processes(program.pid), [web])
+
+    def test_once_quiet_after_many_tab_visits_the_engine_lets_go_of_what_it_kept_for_them(self):
+        # A collection alone leaves what the engine keeps for each visit of a long list, about
+        # half a megabyte, never given back. Emptying that holds the pages for longer, so a quiet
+        # spell after a little use only collects.
+        program, ctl = self.launch(onboarded=True, env=self.QUIET)
+        self.assertEqual(ctl.eval("dialog", ADD_TODOS, timeout=60), 100)
+        self.assertEqual(self.invoke(ctl, "pet", "open_dialog_window")["settled"], "resolved")
+        start = self.quiet_after_start(ctl)
+        [web] = web_processes(program.pid)
+        before = anonymous_mb(web)
+        for i in range(120):
+            self.assertTrue(ctl.eval("dialog", VISIT_TAB.replace("NAME", js(("待办", "对话")[i % 2]))), i)
+        used = anonymous_mb(web)
+        self.assertEqual(self.invoke(ctl, "dialog", "desktop_get_screen_size")["settled"], "resolved")
+        after = self.settled(ctl, start["collections"])
+        self.assertEqual(after["emptied"], start["emptied"] + 1)
+        wait_until(lambda: anonymous_mb(web) < before + 20, 10,
+                   message=f"the web process within 20 MB of its {before:.0f} MB before the visits ({used:.0f} MB after)")
+        self.assertEqual(self.invoke(ctl, "dialog", "desktop_get_screen_size")["settled"], "resolved")
+        again = self.settled(ctl, after["collections"])
+        self.assertEqual(again["emptied"], after["emptied"])
+        self.assertEqual(ctl.eval("dialog", "return window.__pebbloKeySync.store.getState().todos.length;"), 100)
 
     def test_a_reply_the_page_fetches_itself_holds_the_collection_off_until_its_end(self):
         reached, release = threading.Event(), threading.Event()
