@@ -20,7 +20,7 @@ namespace {
 
 // A collection leaves what the engine keeps beside the heap for the pages it drew: the code it
 // compiled and its style, font and resource caches. Each visit of a tab of 100 to-dos kept
-// about half a megabyte there, and 300 visits of the dialog's tabs 80-100 MB, none of it given
+// about a megabyte there, and 300 switches between the dialog's tabs 50-85 MB, none of it given
 // back. WTF's memory-pressure handler empties them as WebKit does when the system runs out of
 // memory, but that holds every window for about 200 ms (a collection alone: about 20), and the
 // pages run slower until their code is compiled again. So it is done only once the process has

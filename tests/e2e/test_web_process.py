@@ -267,7 +267,7 @@ class TestGarbageCollection(ProgramCase):
 
     def test_once_quiet_after_many_tab_visits_the_engine_lets_go_of_what_it_kept_for_them(self):
         # A collection alone leaves what the engine keeps for each visit of a long list, about
-        # half a megabyte, never given back. Emptying that holds the pages for longer, so a quiet
+        # a megabyte, never given back. Emptying that holds the pages for longer, so a quiet
         # spell after a little use only collects.
         program, ctl = self.launch(onboarded=True, env=self.QUIET)
         self.assertEqual(ctl.eval("dialog", ADD_TODOS, timeout=60), 100)
