@@ -13,6 +13,7 @@ from pathlib import Path
 
 from control import js, wait_until
 import window_picture
+from test_paint import CHOOSE_TAB
 
 AIMS = {
     "first_draw": 0.5,  # s from open_dialog_window to the card in the window's own pixels
@@ -31,14 +32,6 @@ SCROLL_STEP = 8
 INVOKE = """
   try { return { ok: true, value: await window.__PEBBLO_SHELL__.invoke(NAME, ARGS) }; }
   catch (e) { return { ok: false, error: String(e) }; }
-"""
-
-CHOOSE_TAB = """
-  const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.includes(NAME));
-  if (!tab) return false;
-  tab.click();
-  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-  return tab.getAttribute("aria-selected") === "true";
 """
 
 FOCUS_COMPOSER = """

@@ -51,8 +51,9 @@ class HeapCollection {
 
 #ifdef PEBBLO_TEST_BUILD
   // How many collections were done and how many of them emptied the engine's caches too, how
-  // long the last one held the web process (from the ask to the answer), whether one is still to come (a timer armed or an answer awaited), the
-  // calls and loads that hold it off, and how long ago the pages were last used.
+  // long the last one held the web process (from the ask to the answer), whether one is still
+  // to come (a timer armed or an answer awaited), the calls and loads that hold it off, and how
+  // long ago the pages were last used.
   json state() const;
 #endif
 

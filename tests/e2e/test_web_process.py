@@ -16,6 +16,8 @@ from pathlib import Path
 from case import LABELS, ProgramCase
 from control import ControlClosed, ControlError, ControlTimeout, js, wait_until
 from loopback_http import LoopbackHttp
+from test_font_weights import ADD_TODOS
+from test_paint import CHOOSE_TAB
 
 LOADED = "return document.readyState === 'complete' && !!window.__pebbloKeySync;"
 
@@ -193,21 +195,6 @@ GARBAGE_LEFT = """
 """
 
 
-ADD_TODOS = """
-  const store = window.__pebbloKeySync.store.getState();
-  for (let i = 0; i < 100; i++) store.addTodo(`待办事项 ${i + 1}：整理桌面上的文件`, null);
-  return window.__pebbloKeySync.store.getState().todos.length;
-"""
-# The tab chosen and its body drawn.
-VISIT_TAB = """
-  const tab = [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.includes(NAME));
-  if (!tab) return false;
-  tab.click();
-  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-  return tab.getAttribute("aria-selected") === "true";
-"""
-
-
 def anonymous_mb(pid: int) -> float:
     for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
         if line.startswith("Anonymous:"):
@@ -270,13 +257,15 @@ class TestGarbageCollection(ProgramCase):
         # a megabyte, never given back. Emptying that holds the pages for longer, so a quiet
         # spell after a little use only collects.
         program, ctl = self.launch(onboarded=True, env=self.QUIET)
-        self.assertEqual(ctl.eval("dialog", ADD_TODOS, timeout=60), 100)
+        texts = [f"待办事项 {i + 1}：整理桌面上的文件" for i in range(100)]
+        self.assertTrue(ctl.eval("dialog", ADD_TODOS.replace("TEXTS", js(texts)), timeout=60))
+        self.assertEqual(ctl.eval("dialog", "return window.__pebbloKeySync.store.getState().todos.length;"), 100)
         self.assertEqual(self.invoke(ctl, "pet", "open_dialog_window")["settled"], "resolved")
         start = self.quiet_after_start(ctl)
         [web] = web_processes(program.pid)
         before = anonymous_mb(web)
         for i in range(120):
-            self.assertTrue(ctl.eval("dialog", VISIT_TAB.replace("NAME", js(("待办", "对话")[i % 2]))), i)
+            self.assertTrue(ctl.eval("dialog", CHOOSE_TAB.replace("NAME", js(("待办", "对话")[i % 2]))), i)
         used = anonymous_mb(web)
         self.assertEqual(self.invoke(ctl, "dialog", "desktop_get_screen_size")["settled"], "resolved")
         after = self.settled(ctl, start["collections"])
