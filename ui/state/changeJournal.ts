@@ -2,10 +2,10 @@
 // little while before it is on disk; when that process ends, the next one reads storage from
 // disk without them, and each window lays its own recent changes over it again.
 //
-// An entry holds the records it changed, and a changed session holds all its messages, so the
-// entries are let go of once they are older than the span, also when no later change comes:
-// kept until the next change, a burst of writes (a reply of many steps, a long chat) left a
-// session's copies and their stored texts held for as long as the window then stayed idle.
+// An entry holds the records it changed, a changed session with all its messages, and through
+// them the stored texts the store keeps per record. So entries are let go of once they are older
+// than the span whether or not another change comes: after a burst of writes, the window may
+// then stay idle for hours.
 
 import type { FieldChange } from "./changeOps";
 
