@@ -16,7 +16,7 @@ describe("the idle animations", () => {
     ["bob", 3200, [[1600, "translateY(-5px)"]]],
     ["tilt", 4000, [[1200, "rotate(-4deg)"], [2800, "rotate(4deg)"]]],
     ["breathe", 3500, [[1750, "scale(1.05)"]]],
-  ] as const)("%s reaches its extremes, comes back to rest, and paints at most two steps a second, each a pixel or more", (name, cycleMs, extremes) => {
+  ] as const)("%s reaches its extremes, comes back to rest, and paints at most 1.25 steps a second, each a pixel or more", (name, cycleMs, extremes) => {
     const table = idleSteps[name];
     expect(table.cycleMs).toBe(cycleMs);
     for (const [at, transform] of extremes) expect(stepAt(table, at).transform).toBe(transform);
@@ -25,7 +25,9 @@ describe("the idle animations", () => {
     // The cycle's last step is the rest it starts from, so the turn of the cycle paints nothing.
     const shown = [...table.steps.map(([, t]) => t), rest];
     const moves = shown.slice(1).map((t, i) => moved(shown[i], t)).filter((px) => px > 0);
-    expect(moves.length / (cycleMs / 1000)).toBeLessThanOrEqual(2);
+    // Each step is a whole frame of the see-through window, about 1 % of a core for each step a
+    // second where the desktop has no GPU.
+    expect(moves.length / (cycleMs / 1000)).toBeLessThanOrEqual(1.25);
     for (const px of moves) expect(px).toBeGreaterThanOrEqual(1);
   });
 

@@ -1,15 +1,17 @@
 // The pet's idle animations, bob, tilt and breathe, held in steps.
 //
 // They run for as long as the pet is on screen, and every step the web view paints is a whole
-// frame: the sprite's tiles painted, the see-through window composited and the frame handed to
-// the shell, on a desktop without a GPU all of it on the CPU, however little the pet moves.
-// Painted at the display's frame rate that was 14 % of a core, and still 3 % at four eased
-// steps a second, most of which moved the pet by less than a pixel. So each eased curve is held
-// at a few levels, a step of a pixel or more at the sprite's edge, about two steps a second; a
-// step comes where the curve crosses half-way to the next level, so the moves still speed up and
-// slow down. The steps are set from a timer rather than by CSS keyframes: a running CSS
-// animation keeps the web view's frame callbacks going between its steps, which cost the shell
-// as much again as the steps did.
+// frame: the see-through window composited and handed to the shell, on a desktop without a GPU
+// all of it on the CPU, however little the pet moves. Painted at the display's frame rate that
+// was 14 % of a core, and still 3 % at four eased steps a second, most of which moved the pet by
+// less than a pixel. A step costs about 1 % of a core for each step a second, most of it the
+// frame's round trip through WebKit rather than its pixels, so the pet idles at 0.4-0.5 % held
+// still and 2.4 % at two steps a second. So each eased curve is held at the fewest levels that
+// still pass between its rest and its extremes, a step of a pixel or more at the sprite's edge,
+// about one step a second; a step comes where the curve crosses half-way to the next level, so
+// the moves still speed up and slow down. The steps are set from a timer rather than by CSS
+// keyframes: a running CSS animation keeps the web view's frame callbacks going between its
+// steps, which cost the shell as much again as the steps did.
 import { useEffect, type RefObject } from "react";
 import type { IdleAnimation } from "./petLines";
 
@@ -53,9 +55,11 @@ export function heldSteps(cycleMs: number, stops: readonly Stop[], level: number
 }
 
 export const idleSteps: Record<IdleAnimation, IdleSteps> = {
-  bob: heldSteps(3200, [[0, 0], [50, -5], [100, 0]], 5 / 3, (v) => `translateY(${v}px)`),
-  // Two degrees move the corners of a 104 px sprite by 2.5 px.
-  tilt: heldSteps(4000, [[0, 0], [30, -4], [70, 4], [100, 0]], 2, (v) => `rotate(${v}deg)`),
+  // Up in two moves of 2.5 px and down again.
+  bob: heldSteps(3200, [[0, 0], [50, -5], [100, 0]], 2.5, (v) => `translateY(${v}px)`),
+  // To one side and back, then to the other: four degrees move the corners of a 104 px sprite
+  // by 5 px.
+  tilt: heldSteps(4000, [[0, 0], [30, -4], [70, 4], [100, 0]], 4, (v) => `rotate(${v}deg)`),
   // 1.025 widens a 104 px sprite by 1.3 px on each side.
   breathe: heldSteps(3500, [[0, 1], [50, 1.05], [100, 1]], 0.025, (v) => `scale(${v})`),
 };
