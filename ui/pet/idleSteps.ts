@@ -5,11 +5,11 @@
 // all of it on the CPU, however little the pet moves. Painted at the display's frame rate that
 // was 14 % of a core, and still 3 % at four eased steps a second, most of which moved the pet by
 // less than a pixel. A step costs about 1 % of a core for each step a second, most of it the
-// frame's round trip through WebKit rather than its pixels, so the pet idles at 0.4-0.5 % held
-// still and 2.4 % at two steps a second. So each eased curve is held at the fewest levels that
-// still pass between its rest and its extremes, a step of a pixel or more at the sprite's edge,
-// about one step a second; a step comes where the curve crosses half-way to the next level, so
-// the moves still speed up and slow down. The steps are set from a timer rather than by CSS
+// frame's round trip through WebKit rather than its pixels: the program idles at 0.4-0.5 % with
+// the pet held still and at about 2 % with two steps a second. So each eased curve is held at
+// the fewest levels that still pass between its rest and its extremes, a step of a pixel or more
+// at the sprite's edge, about one step a second; a step comes where the curve crosses half-way
+// to the next level, so the moves still speed up and slow down. The steps are set from a timer rather than by CSS
 // keyframes: a running CSS animation keeps the web view's frame callbacks going between its
 // steps, which cost the shell as much again as the steps did.
 import { useEffect, type RefObject } from "react";
