@@ -81,6 +81,10 @@ bool let_go(JSGlobalContextRef context) {
     return false;
   }
   wtf.release_memory(wtf.handler(), true, true);
+  // What the emptying freed goes back now too: left to the allocator's own rounds, a second
+  // apart, it took 10 s and more on a loaded machine, and the low mark read before that counted
+  // it as kept.
+  if (wtf.release_free_memory) wtf.release_free_memory();
   low_mark = anonymous_kib().value_or(*now);
   return true;
 }
