@@ -9,9 +9,9 @@
 // the pet held still and at about 2 % with two steps a second. So each eased curve is held at
 // the fewest levels that still pass between its rest and its extremes, a step of a pixel or more
 // at the sprite's edge, about one step a second; a step comes where the curve crosses half-way
-// to the next level, so the moves still speed up and slow down. The steps are set from a timer rather than by CSS
-// keyframes: a running CSS animation keeps the web view's frame callbacks going between its
-// steps, which cost the shell as much again as the steps did.
+// to the next level, so the moves still speed up and slow down. The steps are set from a timer
+// rather than by CSS keyframes: a running CSS animation keeps the web view's frame callbacks
+// going between its steps, which cost the shell as much again as the steps did.
 import { useEffect, type RefObject } from "react";
 import type { IdleAnimation } from "./petLines";
 
