@@ -28,6 +28,12 @@ std::vector<EnvironmentSetting> painting_settings(bool has_gpu) {
       // Skia paints the layers' tiles on the CPU; the compositor still puts them together in
       // GL, which clears each frame, so the see-through windows stay clean.
       {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1"},
+      // Mesa's rasterizer otherwise starts a thread for each core in every process that opens
+      // GL and wakes them all for each frame, however small: with the pet stepping once a
+      // second their wake-ups were 0.2 % of a core, of the program's 1.4 %. A frame of the
+      // see-through windows is a few textured rectangles, drawn as fast on the compositor's
+      // own thread.
+      {"LP_NUM_THREADS", "0"},
   };
 }
 

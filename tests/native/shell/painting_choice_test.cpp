@@ -2,6 +2,7 @@
 // own, not Mesa's software one, gets WebKit's GPU painting left as it is.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,12 @@ TEST(PaintingChoice, OnlyADeviceWithItsOwnDrmNodeIsAGpu) {
   for (const auto& c : cases) EXPECT_EQ(has_gpu_device(c.devices), c.has_gpu) << c.what;
 }
 
-TEST(PaintingChoice, AGpuKeepsWebKitsOwnPaintingAndSoftwareGlPaintsOnTheCpu) {
+TEST(PaintingChoice, AGpuKeepsWebKitsOwnPaintingAndSoftwareGlPaintsOnTheCpuWithoutRasterizerThreads) {
   EXPECT_TRUE(painting_settings(true).empty());
-  bool cpu_painting = false;
-  for (const auto& s : painting_settings(false))
-    if (s.name == "WEBKIT_SKIA_ENABLE_CPU_RENDERING") cpu_painting = s.value == "1";
-  EXPECT_TRUE(cpu_painting);
+  std::map<std::string, std::string> software;
+  for (const auto& s : painting_settings(false)) software[s.name] = s.value;
+  EXPECT_EQ(software["WEBKIT_SKIA_ENABLE_CPU_RENDERING"], "1");
+  EXPECT_EQ(software["LP_NUM_THREADS"], "0");
 }
 
 }  // namespace
