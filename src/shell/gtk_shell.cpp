@@ -58,6 +58,12 @@ gobject_ptr<WebKitSettings> page_settings(bool is_see_through) {
   // reminders in the pet page, which a shortcut hides. Throttled, a hidden page's one-second
   // interval ticks every two seconds after a few ticks.
   disable_feature(settings.get(), "HiddenPageDOMTimerThrottling");
+  // A see-through page's scrolled lists (the chat, the to-dos) scroll on the page's own thread
+  // and are painted with the page. Handed to WebKit's scrolling thread, each list became a layer
+  // of its own whose tiles stayed behind as it grew under a view that followed its end: 160
+  // messages arriving one by one kept about 50 MB, 12 MB painted with the page, which scrolls
+  // 500 to-dos just as smoothly.
+  if (is_see_through) disable_feature(settings.get(), "AsyncOverflowScrolling");
   return settings;
 }
 

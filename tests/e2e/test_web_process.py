@@ -195,6 +195,21 @@ GARBAGE_LEFT = """
 """
 
 
+# Each message drawn before the next comes, as replies arrive.
+ADD_MESSAGES_ONE_BY_ONE = """
+  const store = window.__pebbloKeySync.store;
+  for (let i = 0; i < 160; i++) {
+    store.getState().addMessage({ role: i % 2 ? "assistant" : "user", content: i % 2 ? "好的，我在这儿。" : `说点什么吧 ${i}` });
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 20)));
+  }
+  return true;
+"""
+AT_THE_LIST_END = """
+  const list = document.querySelector('[data-testid="message-list"]');
+  return list.scrollHeight > 4 * list.clientHeight && list.scrollTop + list.clientHeight >= list.scrollHeight - 2;
+"""
+
+
 def anonymous_mb(pid: int) -> float:
     for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
         if line.startswith("Anonymous:"):
@@ -276,6 +291,24 @@ class TestGarbageCollection(ProgramCase):
         again = self.settled(ctl, after["collections"])
         self.assertEqual(again["emptied"], after["emptied"])
         self.assertEqual(ctl.eval("dialog", "return window.__pebbloKeySync.store.getState().todos.length;"), 100)
+
+    def test_a_chat_that_grows_under_a_view_following_its_end_keeps_none_of_what_it_painted_on_the_way(self):
+        # Scrolled on WebKit's scrolling thread, the list kept the tiles of every end it had
+        # followed: these 160 messages kept about 50 MB. Scrolled with the page, about 12.
+        program, ctl = self.launch(onboarded=True, env=self.QUIET)
+        self.assertEqual(self.invoke(ctl, "pet", "open_dialog_window")["settled"], "resolved")
+        self.assertTrue(ctl.eval("dialog", CHOOSE_TAB.replace("NAME", js("对话"))))
+        start = self.quiet_after_start(ctl)
+        [web] = web_processes(program.pid)
+        before = anonymous_mb(web)
+        self.assertTrue(ctl.eval("dialog", ADD_MESSAGES_ONE_BY_ONE, timeout=120))
+        self.assertTrue(ctl.eval("dialog", AT_THE_LIST_END), "the view followed the list to its end")
+        used = anonymous_mb(web)
+        self.assertEqual(self.invoke(ctl, "dialog", "desktop_get_screen_size")["settled"], "resolved")
+        self.settled(ctl, start["collections"])
+        wait_until(lambda: anonymous_mb(web) < before + 30, 10,
+                   message=f"the web process within 30 MB of its {before:.0f} MB before the messages ({used:.0f} MB after)")
+        self.assertEqual(ctl.eval("dialog", "return document.querySelectorAll('.chat-message-row').length;"), 160)
 
     def test_a_reply_the_page_fetches_itself_holds_the_collection_off_until_its_end(self):
         reached, release = threading.Event(), threading.Event()
