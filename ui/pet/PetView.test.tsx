@@ -111,9 +111,9 @@ describe("the idle animation", () => {
     const [, first] = idleSteps.bob.steps;
     await mount();
     expect(pet().className).toBe("pet bob");
-    expect(pet().style.transform).toBe("translateY(0px)");
+    expect(pet().style.transform).toBe("none");
     await advance(first[0] - 1);
-    expect(pet().style.transform).toBe("translateY(0px)");
+    expect(pet().style.transform).toBe("none");
     await advance(1);
     expect(pet().style.transform).toBe(first[1]);
 
@@ -126,14 +126,27 @@ describe("the idle animation", () => {
     expect(pet().style.transform).toBe("translateY(-5px)");
   });
 
-  it("starts the next animation from its rest", async () => {
-    vi.spyOn(Math, "random").mockReturnValue(0.5); // tilt
+  it("starts the next animation from its rest, rewriting no style when the pet is at rest already", async () => {
+    // tilt at 3.5 s, tilt again at 7 s (it goes on), then bob at 10.5 s
+    vi.spyOn(Math, "random").mockReturnValueOnce(0.5).mockReturnValueOnce(0.5).mockReturnValue(0.1);
     await mount();
+    let writes = 0;
+    const observer = new MutationObserver((records) => void (writes += records.length));
+    observer.observe(pet(), { attributes: true, attributeFilter: ["style"] });
     await advance(1600);
     expect(pet().style.transform).toBe("translateY(-5px)");
-    await advance(1900);
+    await advance(1899);
+    const before = writes;
+    await advance(1);
     expect(pet().className).toBe("pet tilt");
-    expect(pet().style.transform).toBe("rotate(0deg)");
+    expect(pet().style.transform).toBe("none");
+    expect(writes).toBe(before);
+    await advance(6999);
+    expect(pet().style.transform).toBe("rotate(4deg)");
+    await advance(1);
+    expect(pet().className).toBe("pet bob");
+    expect(pet().style.transform).toBe("none");
+    observer.disconnect();
     vi.mocked(Math.random).mockRestore();
   });
 });

@@ -39,16 +39,21 @@ function valueAt(stops: readonly Stop[], percent: number): number {
 // Where a level changes is found to a two-thousandth of the cycle: under 2 ms of a 4 s cycle.
 const samples = 2000;
 
-/** The eased curve through `stops`, held at the rest value plus whole multiples of `level`. */
+/**
+ * The eased curve through `stops`, held at the rest value plus whole multiples of `level`. Every
+ * animation's rest is "none", so that a change of animation made at rest changes nothing on the
+ * page: a style that is rewritten paints a frame even when it moves nothing.
+ */
 export function heldSteps(cycleMs: number, stops: readonly Stop[], level: number, transform: (v: number) => string): IdleSteps {
   const rest = stops[0][1];
   const levelAt = (percent: number) => {
     const v = rest + Math.round((valueAt(stops, percent) - rest) / level) * level;
     return Math.round(v * 1000) / 1000;
   };
-  const steps: Array<[number, string]> = [[0, transform(levelAt(0))]];
+  const css = (v: number) => (v === rest ? "none" : transform(v));
+  const steps: Array<[number, string]> = [[0, css(levelAt(0))]];
   for (let i = 1; i < samples; i++) {
-    const at = transform(levelAt((i / samples) * 100));
+    const at = css(levelAt((i / samples) * 100));
     if (at !== steps[steps.length - 1][1]) steps.push([Math.round((i / samples) * cycleMs), at]);
   }
   return { cycleMs, steps };
@@ -76,7 +81,8 @@ export function stepAt({ cycleMs, steps }: IdleSteps, elapsedMs: number): { tran
 /**
  * Holds `ref`'s element at each step of the idle animation in turn, from when the animation
  * was chosen. Nothing steps while the page is hidden (the window hidden, minimised or covered,
- * as the web view tells the page); it goes on at the phase it would have reached.
+ * as the web view tells the page); it goes on at the phase it would have reached. The next
+ * animation takes over from the step the element is at, which stays set until then.
  */
 export function useIdleSteps(ref: RefObject<HTMLElement | null>, animation: IdleAnimation): void {
   useEffect(() => {
@@ -99,7 +105,6 @@ export function useIdleSteps(ref: RefObject<HTMLElement | null>, animation: Idle
     return () => {
       window.clearTimeout(timer);
       document.removeEventListener("visibilitychange", step);
-      el.style.transform = "";
     };
   }, [ref, animation]);
 }
